@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures and builds one or more of the three builds into build/<kind>:
+#   scripts/build.sh [native] [win64] [win32]     (default: all three)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(native win64 win32)
+
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    native) toolchain=() ;;
+    win64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake") ;;
+    win32) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
+    *) echo "build: unknown build '$kind' (native, win64, win32)" >&2; exit 2 ;;
+  esac
+  dir="$root/build/$kind"
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "${toolchain[@]}" >/dev/null
+  fi
+  echo "build: $kind" >&2
+  cmake --build "$dir" -- -j"$(nproc)"
+done
