@@ -3,6 +3,8 @@
 #   scripts/build.sh [native] [win64] [win32]     (default: all three)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# QV_BUILD_ROOT puts the build folders elsewhere (default: build/ in the project).
+build_root=${QV_BUILD_ROOT:-$root/build}
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(native win64 win32)
 
@@ -13,7 +15,7 @@ for kind in "${kinds[@]}"; do
     win32) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
     *) echo "build: unknown build '$kind' (native, win64, win32)" >&2; exit 2 ;;
   esac
-  dir="$root/build/$kind"
+  dir="$build_root/$kind"
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "${toolchain[@]}" >/dev/null
   fi

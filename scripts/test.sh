@@ -4,9 +4,11 @@
 # e.g. scripts/test.sh -L native   or   scripts/test.sh -R Strngutl
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-native="$root/build/native"
-win64="$root/build/win64"
-all="$root/build/all-tests"
+# QV_BUILD_ROOT puts the build folders elsewhere (default: build/ in the project).
+build_root=${QV_BUILD_ROOT:-$root/build}
+native="$build_root/native"
+win64="$build_root/win64"
+all="$build_root/all-tests"
 
 for dir in "$native" "$win64"; do
   [ -f "$dir/CTestTestfile.cmake" ] || { echo "test: $dir is not built; run scripts/build.sh first" >&2; exit 2; }
@@ -25,7 +27,7 @@ export WINEPREFIX="$win64/wineprefix"
 export HOME_FOR_WINE="$win64/winehome"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$HOME_FOR_WINE" "$root/build/artifacts"
+mkdir -p "$HOME_FOR_WINE" "$build_root/artifacts"
 
 run_all() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
