@@ -21,27 +21,12 @@ subdirs("$native")
 subdirs("$win64")
 CTEST
 
-# Wine: the build's own prefix and HOME (see build/win64/wine-run.sh), no debug noise,
-# no Mono or Gecko prompts, and one persistent wineserver for the whole run.
-export WINEPREFIX="$win64/wineprefix"
-export HOME_FOR_WINE="$win64/winehome"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$HOME_FOR_WINE" "$build_root/artifacts"
+mkdir -p "$build_root/artifacts"
+. "$root/scripts/wine-session.sh"
 
 run_all() {
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "test: creating the Wine prefix $WINEPREFIX" >&2
-    HOME="$HOME_FOR_WINE" wineboot -i >/dev/null 2>&1 || true
-    HOME="$HOME_FOR_WINE" wineserver -w
-  fi
-  # A wineserver left from an earlier run may serve another display: start afresh.
-  HOME="$HOME_FOR_WINE" wineserver -k 2>/dev/null || true
-  HOME="$HOME_FOR_WINE" wineserver -p
-  # Start Wine's background services now, with no terminal or pipe attached: started by a
-  # test instead, they would inherit its output pipe and CTest would wait for them forever.
-  HOME="$HOME_FOR_WINE" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  trap 'HOME="$HOME_FOR_WINE" wineserver -k 2>/dev/null || true' EXIT
+  wine_session_start
+  trap wine_session_stop EXIT
   ctest --test-dir "$all" --output-on-failure -j"$(nproc)" "$@"
 }
 

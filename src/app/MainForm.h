@@ -1,0 +1,27 @@
+// The main window: asks for the folder in which the main application is installed and
+// enables OK only while that folder holds kvd.exe.
+#pragma once
+
+#include "Forms.h"
+
+class TMain : public TForm {
+public:
+  TMain();
+
+  TLabel& Label1() const { return Control<TLabel>("Label1"); }
+  TLabel& Label2() const { return Control<TLabel>("Label2"); }
+  TSpeedButton& DirBtn() const { return Control<TSpeedButton>("DirBtn"); }
+  TEdit& QvPath() const { return Control<TEdit>("QvPath"); }
+  TButton& OkBtn() const { return Control<TButton>("OkBtn"); }
+  TButton& CancelBtn() const { return Control<TButton>("CancelBtn"); }
+
+  void QvPathChange();
+  void DirBtnClick();
+  void CancelBtnClick();
+};
+
+// The open-folder picture of the browse button.
+const TGlyph& OpenFolderGlyph();
+
+// The name of the main application's executable, which an install folder must hold.
+extern const char* const MainApplicationExe;

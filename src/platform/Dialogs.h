@@ -1,0 +1,12 @@
+// The information message dialog and the shell's folder-browse dialog.
+#pragma once
+
+#include <string>
+
+// Shows Text with only an OK button and waits until the user confirms it.
+void ShowMessageDialog(const std::string& Text);
+
+// Lets the user choose a file-system folder. Root: the top of the tree (empty: the whole
+// shell namespace); Directory: on entry the folder to select first (ignored when empty or
+// missing), on confirmation the chosen folder's path. Returns false when cancelled.
+bool SelectDirectory(const std::string& Caption, const std::string& Root, std::string& Directory);

@@ -1,0 +1,38 @@
+// A stream over a file opened through the Windows API, with the open-mode numbers the
+// system uses: fmCreate, one access mode, and one share mode combined by "or".
+#pragma once
+
+#include <string>
+
+#include "Handles.h"
+#include "Streams.h"
+
+enum : uint16_t {
+  fmCreate = 0xFFFF,  // create or truncate, read and write, exclusive
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+};
+
+class TFileStream : public TStream {
+public:
+  // Raises EFCreateError or EFOpenError with the file name and the system's reason.
+  TFileStream(const std::string& FileName, uint16_t Mode);
+
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+
+  const std::string& FileName() const { return FFileName; }
+  HANDLE Handle() const { return FHandle.Get(); }
+
+private:
+  std::string FFileName;
+  TFileHandle FHandle;
+};

@@ -1,0 +1,7 @@
+// Path text helpers.
+#include "Files.h"
+
+std::string IncludeTrailingBackslash(const std::string& Path) {
+  if (!Path.empty() && Path.back() == '\\') return Path;
+  return Path + '\\';
+}

@@ -1,0 +1,575 @@
+// Windows, controls and the application object on the Win32 API.
+#include <windows.h>
+// after windows.h
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "Forms.h"
+#include "SystemErrors.h"
+
+namespace {
+const char* const FormClassName = "QvForm";
+const char* const SpeedButtonClassName = "QvSpeedButton";
+const int FirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
+
+template <typename T>
+T* WindowOwner(HWND Window) {
+  return reinterpret_cast<T*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+}
+
+int ScreenPixelsPerInch() {
+  HDC Screen = GetDC(nullptr);
+  int Result = GetDeviceCaps(Screen, LOGPIXELSY);
+  ReleaseDC(nullptr, Screen);
+  return Result > 0 ? Result : 96;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Controls
+
+TControl::TControl(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id)
+    : FOwner(Owner), FProperties(Properties), FHandle(Handle), FId(Id) {}
+
+bool TControl::Enabled() const { return IsWindowEnabled(FHandle) != FALSE; }
+
+void TControl::SetEnabled(bool Value) {
+  EnableWindow(FHandle, Value ? TRUE : FALSE);
+  InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+std::string TControl::Text() const {
+  int Length = GetWindowTextLengthA(FHandle);
+  std::string Result(static_cast<size_t>(Length) + 1, '\0');
+  int Copied = GetWindowTextA(FHandle, Result.data(), Length + 1);
+  Result.resize(static_cast<size_t>(std::max(Copied, 0)));
+  return Result;
+}
+
+void TControl::SetText(const std::string& Value) { SetWindowTextA(FHandle, Value.c_str()); }
+
+void TEdit::Notify(WORD Code) {
+  if (Code == EN_CHANGE && OnChange) RunHandler(OnChange);
+}
+
+void TButton::Click() {
+  if (Enabled() && OnClick) RunHandler(OnClick);
+}
+
+void TButton::Notify(WORD Code) {
+  if (Code == BN_CLICKED) Click();
+}
+
+TSpeedButton::TSpeedButton(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id)
+    : TControl(Owner, Properties, Handle, Id) {
+  SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TSpeedButton::SetDown(bool Value) {
+  if (FDown == Value) return;
+  FDown = Value;
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TSpeedButton::Click() {
+  if (!Enabled()) return;
+  if (Properties().GroupIndex != 0) SetDown(!(FDown && Properties().AllowAllUp));
+  if (OnClick) RunHandler(OnClick);
+}
+
+void TSpeedButton::Paint(HDC DC) {
+  RECT Area;
+  GetClientRect(Handle(), &Area);
+  bool Pushed = FDown || FPressing;
+  DrawFrameControl(DC, &Area, DFC_BUTTON, DFCS_BUTTONPUSH | (Pushed ? DFCS_PUSHED : 0));
+
+  const TGlyph& Glyph = Properties().Glyph;
+  if (Glyph.Rows.empty()) return;
+  int GlyphHeight = static_cast<int>(Glyph.Rows.size());
+  int GlyphWidth = static_cast<int>(Glyph.Rows[0].size());
+  int X0 = (Area.right - GlyphWidth) / 2 + (Pushed ? 1 : 0);
+  int Y0 = (Area.bottom - GlyphHeight) / 2 + (Pushed ? 1 : 0);
+  char Transparent = Glyph.Rows.back().empty() ? ' ' : Glyph.Rows.back()[0];
+  for (int Y = 0; Y < GlyphHeight; ++Y) {
+    const std::string& Row = Glyph.Rows[static_cast<size_t>(Y)];
+    for (int X = 0; X < static_cast<int>(Row.size()); ++X) {
+      char Pixel = Row[static_cast<size_t>(X)];
+      if (Pixel == Transparent) continue;
+      auto Entry = std::find_if(Glyph.Palette.begin(), Glyph.Palette.end(),
+                                [Pixel](const auto& P) { return P.first == Pixel; });
+      if (Entry == Glyph.Palette.end()) continue;
+      SetPixelV(DC, X0 + X, Y0 + Y, Enabled() ? Entry->second : GetSysColor(COLOR_GRAYTEXT));
+    }
+  }
+}
+
+LRESULT CALLBACK TSpeedButton::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  TSpeedButton* Self = WindowOwner<TSpeedButton>(Window);
+  if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
+  switch (Message) {
+    case WM_PAINT: {
+      PAINTSTRUCT Paint;
+      HDC DC = BeginPaint(Window, &Paint);
+      Self->Paint(DC);
+      EndPaint(Window, &Paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (Self->Enabled()) {
+        SetCapture(Window);
+        Self->FPressing = true;
+        InvalidateRect(Window, nullptr, TRUE);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == Window) {
+        RECT Area;
+        GetClientRect(Window, &Area);
+        POINT Point{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
+        bool Inside = PtInRect(&Area, Point) != FALSE;
+        if (Inside != Self->FPressing) {
+          Self->FPressing = Inside;
+          InvalidateRect(Window, nullptr, TRUE);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == Window) {
+        bool Inside = Self->FPressing;
+        ReleaseCapture();
+        Self->FPressing = false;
+        InvalidateRect(Window, nullptr, TRUE);
+        if (Inside) Self->Click();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (Self->FPressing) {
+        Self->FPressing = false;
+        InvalidateRect(Window, nullptr, TRUE);
+      }
+      return 0;
+    case BM_CLICK:  // lets other programs and tests press it like a push button
+      Self->Click();
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(Window, nullptr, TRUE);
+      return 0;
+    default:
+      return DefWindowProcA(Window, Message, WParam, LParam);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Forms
+
+TForm::TForm(const TFormProperties& Properties, TForm* OwnerForm) : FProperties(Properties) {
+  FPixelsPerInch = ScreenPixelsPerInch();
+  DWORD Style = WS_CAPTION | WS_CLIPCHILDREN;
+  DWORD ExStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+  if (Properties.BorderStyle == bsDialog) {
+    Style |= WS_SYSMENU;
+  } else {
+    Style |= WS_POPUP;
+  }
+  if (!OwnerForm) ExStyle |= WS_EX_APPWINDOW;
+  if (Properties.StayOnTop) ExStyle |= WS_EX_TOPMOST;
+
+  RECT Frame{0, 0, Scale(Properties.ClientWidth), Scale(Properties.ClientHeight)};
+  AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
+  int Width = Frame.right - Frame.left;
+  int Height = Frame.bottom - Frame.top;
+  int Left = (GetSystemMetrics(SM_CXSCREEN) - Width) / 2;
+  int Top = (GetSystemMetrics(SM_CYSCREEN) - Height) / 2;
+
+  FHandle = CreateWindowExA(ExStyle, FormClassName, Properties.Caption.c_str(), Style, Left, Top, Width, Height,
+                            OwnerForm ? OwnerForm->Handle() : nullptr, nullptr, GetModuleHandleA(nullptr), this);
+  if (!FHandle) RaiseLastOSError("Cannot create the window \"" + Properties.Caption + "\"");
+
+  FFont.Reset(CreateFontA(-Scale(Properties.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          Properties.FontName.c_str()));
+  Application().AddForm(this);
+}
+
+TForm::~TForm() {
+  Application().RemoveForm(this);
+  if (FHandle) {
+    SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
+    for (auto& C : FControls) {
+      if (dynamic_cast<TSpeedButton*>(C.get())) SetWindowLongPtrA(C->Handle(), GWLP_USERDATA, 0);
+    }
+    DestroyWindow(FHandle);
+  }
+}
+
+int TForm::Scale(int DesignValue) const { return MulDiv(DesignValue, FPixelsPerInch, DesignPixelsPerInch); }
+
+// Sizes a label to its one line of text in the form's font.
+void TForm::FitToText(HWND Handle, const std::string& Text) const {
+  HDC DC = GetDC(Handle);
+  HGDIOBJ Saved = SelectObject(DC, FFont.Get());
+  RECT Area{0, 0, 0, 0};
+  DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Area, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(DC, Saved);
+  ReleaseDC(Handle, DC);
+  SetWindowPos(Handle, nullptr, 0, 0, Area.right, Area.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int Id) {
+  const char* ClassName = "STATIC";
+  DWORD Style = WS_CHILD | WS_VISIBLE;
+  DWORD ExStyle = 0;
+  switch (P.Kind) {
+    case ckLabel:
+      Style |= (P.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
+      break;
+    case ckEdit:
+      ClassName = "EDIT";
+      Style |= ES_LEFT | ES_AUTOHSCROLL;
+      ExStyle |= WS_EX_CLIENTEDGE;
+      break;
+    case ckButton:
+      ClassName = "BUTTON";
+      Style |= P.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+      break;
+    case ckSpeedButton:
+      ClassName = SpeedButtonClassName;
+      break;
+    case ckCustom:
+      ClassName = P.CustomClass.c_str();
+      break;
+  }
+  if (P.TabOrder >= 0) Style |= WS_TABSTOP;
+  if (!P.Enabled) Style |= WS_DISABLED;
+  HWND Handle = CreateWindowExA(ExStyle, ClassName, P.Text.c_str(), Style, Scale(P.Left), Scale(P.Top), Scale(P.Width),
+                                Scale(P.Height), FHandle, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+                                GetModuleHandleA(nullptr), nullptr);
+  if (!Handle) RaiseLastOSError("Cannot create the control " + P.Name);
+  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), FALSE);
+  if (P.Kind == ckLabel && P.AutoSize) FitToText(Handle, P.Text);
+  switch (P.Kind) {
+    case ckLabel: return std::make_unique<TLabel>(*this, P, Handle, Id);
+    case ckEdit: return std::make_unique<TEdit>(*this, P, Handle, Id);
+    case ckButton: return std::make_unique<TButton>(*this, P, Handle, Id);
+    case ckSpeedButton: return std::make_unique<TSpeedButton>(*this, P, Handle, Id);
+    case ckCustom: break;
+  }
+  return std::make_unique<TControl>(*this, P, Handle, Id);
+}
+
+void TForm::CreateControls(const std::vector<TControlProperties>& Controls) {
+  for (const TControlProperties& P : Controls) {
+    FControls.push_back(CreateControl(P, FirstControlId + static_cast<int>(FControls.size())));
+  }
+  ApplyTabOrder();
+}
+
+// Windows moves the focus through tab stops in window order: put them in tab order.
+void TForm::ApplyTabOrder() {
+  std::vector<TControl*> Stops;
+  for (auto& C : FControls) {
+    if (C->Properties().TabOrder >= 0) Stops.push_back(C.get());
+  }
+  std::stable_sort(Stops.begin(), Stops.end(), [](TControl* A, TControl* B) {
+    return A->Properties().TabOrder < B->Properties().TabOrder;
+  });
+  HWND After = HWND_TOP;
+  for (TControl* C : Stops) {
+    SetWindowPos(C->Handle(), After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    After = C->Handle();
+  }
+}
+
+void TForm::FocusFirstControl() {
+  if (FLastFocus && IsWindow(FLastFocus) && IsWindowEnabled(FLastFocus)) {
+    SetFocus(FLastFocus);
+    return;
+  }
+  HWND First = GetNextDlgTabItem(FHandle, nullptr, FALSE);
+  if (First) SetFocus(First);
+}
+
+TControl* TForm::FindControl(const std::string& Name) const {
+  for (auto& C : FControls) {
+    if (C->Name() == Name) return C.get();
+  }
+  throw Exception("The window " + FProperties.Name + " has no control " + Name);
+}
+
+TControl* TForm::FindControl(int Id) const {
+  for (auto& C : FControls) {
+    if (C->Id() == Id) return C.get();
+  }
+  return nullptr;
+}
+
+TButton* TForm::DefaultButton() const {
+  for (auto& C : FControls) {
+    if (C->Properties().Default) return dynamic_cast<TButton*>(C.get());
+  }
+  return nullptr;
+}
+
+TButton* TForm::CancelButton() const {
+  for (auto& C : FControls) {
+    if (C->Properties().Cancel) return dynamic_cast<TButton*>(C.get());
+  }
+  return nullptr;
+}
+
+void TForm::Show() {
+  ShowWindow(FHandle, SW_SHOW);
+  SetForegroundWindow(FHandle);
+  UpdateWindow(FHandle);
+  FocusFirstControl();
+}
+
+int TForm::ShowModal() {
+  FModal = true;
+  FModalResult = 0;
+  {
+    TWindowDisabler Others(FHandle);
+    Show();
+    while (FModalResult == 0 && !Application().Terminated()) {
+      MSG Message;
+      BOOL Got = GetMessageA(&Message, nullptr, 0, 0);
+      if (Got <= 0) {
+        // WM_QUIT (or a failure) ends the modal display; the outer loop must see it too.
+        PostQuitMessage(static_cast<int>(Message.wParam));
+        break;
+      }
+      Application().HandleMessage(Message);
+    }
+  }
+  ShowWindow(FHandle, SW_HIDE);
+  FModal = false;
+  return FModalResult;
+}
+
+void TForm::Close() {
+  if (FModal) {
+    FModalResult = IDCANCEL;
+    return;
+  }
+  ShowWindow(FHandle, SW_HIDE);
+  if (Application().MainForm() == this) Application().Terminate();
+}
+
+void TForm::Repaint() {
+  RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TForm::Command(WORD Id, WORD Code) {
+  if (TControl* C = FindControl(Id)) {
+    C->Notify(Code);
+    return;
+  }
+  // Enter and Esc as the dialog manager reports them.
+  if (Id == IDOK) {
+    if (TButton* B = DefaultButton()) B->Click();
+  } else if (Id == IDCANCEL) {
+    if (TButton* B = CancelButton()) B->Click();
+  }
+}
+
+LRESULT TForm::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
+  switch (Message) {
+    case WM_PAINT: {
+      // A paint that arrives while a handler is still painting (the handler processes
+      // messages) validates its region here and returns through the handler's own guard.
+      PAINTSTRUCT Paint;
+      BeginPaint(FHandle, &Paint);
+      if (OnPaint) RunHandler(OnPaint);
+      EndPaint(FHandle, &Paint);
+      return 0;
+    }
+    case WM_COMMAND:
+      Command(LOWORD(WParam), HIWORD(WParam));
+      return 0;
+    case DM_GETDEFID:
+      if (TButton* B = DefaultButton()) return MAKELRESULT(B->Id(), DC_HASDEFID);
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      TControl* C = FindControl(GetDlgCtrlID(reinterpret_cast<HWND>(LParam)));
+      if (C && C->Properties().Kind == ckLabel) {
+        HDC DC = reinterpret_cast<HDC>(WParam);
+        SetTextColor(DC, GetSysColor(COLOR_WINDOWTEXT));
+        if (C->Properties().Transparent) SetBkMode(DC, TRANSPARENT);
+        SetBkColor(DC, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(WParam) == WA_INACTIVE) {
+        HWND Focus = GetFocus();
+        if (Focus && IsChild(FHandle, Focus)) FLastFocus = Focus;
+      } else {
+        FocusFirstControl();
+      }
+      return 0;
+    case WM_CLOSE:
+      RunHandler([this] { Close(); });
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(FHandle, Message, WParam, LParam);
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  if (Message == WM_NCCREATE) {
+    auto* Create = reinterpret_cast<CREATESTRUCTA*>(LParam);
+    auto* Self = static_cast<TForm*>(Create->lpCreateParams);
+    Self->FHandle = Window;
+    SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
+  }
+  TForm* Self = WindowOwner<TForm>(Window);
+  if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
+  return Self->HandleMessage(Message, WParam, LParam);
+}
+
+// ---------------------------------------------------------------------------------------
+// Application
+
+TApplication& Application() {
+  static TApplication Instance;
+  return Instance;
+}
+
+void RunHandler(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& Error) {
+    Application().HandleException(Error);
+  } catch (...) {
+    Application().HandleException(Exception("An unknown error occurred"));
+  }
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&Controls);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the shell's folder browser needs COM
+
+  HINSTANCE Instance = GetModuleHandleA(nullptr);
+  WNDCLASSEXA Form{};
+  Form.cbSize = sizeof Form;
+  Form.lpfnWndProc = TForm::WindowProc;
+  Form.hInstance = Instance;
+  Form.hIcon = LoadIconA(Instance, MAKEINTRESOURCEA(1));
+  Form.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  Form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  Form.lpszClassName = FormClassName;
+  WNDCLASSEXA Existing{};
+  if (!GetClassInfoExA(Instance, FormClassName, &Existing) && !RegisterClassExA(&Form)) {
+    RaiseLastOSError("Cannot register the window class");
+  }
+
+  WNDCLASSEXA Speed{};
+  Speed.cbSize = sizeof Speed;
+  Speed.style = CS_DBLCLKS;
+  Speed.lpfnWndProc = TSpeedButton::WindowProc;
+  Speed.hInstance = Instance;
+  Speed.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  Speed.lpszClassName = SpeedButtonClassName;
+  if (!GetClassInfoExA(Instance, SpeedButtonClassName, &Existing) && !RegisterClassExA(&Speed)) {
+    RaiseLastOSError("Cannot register the window class");
+  }
+
+  char Path[MAX_PATH] = {};
+  DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
+  std::string Name(Path, Length);
+  Name = Name.substr(Name.find_last_of('\\') + 1);
+  FTitle = Name.substr(0, Name.find_last_of('.'));
+  FTerminated = false;
+}
+
+bool TApplication::HandleMessage(MSG& Message) {
+  if (Message.message == WM_QUIT) {
+    FTerminated = true;
+    return false;
+  }
+  HWND Root = Message.hwnd ? GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
+  bool OurForm = std::any_of(FForms.begin(), FForms.end(), [Root](TForm* F) { return F->Handle() == Root; });
+  if (OurForm && IsDialogMessageA(Root, &Message)) return true;
+  TranslateMessage(&Message);
+  DispatchMessageA(&Message);
+  return true;
+}
+
+void TApplication::Run() {
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) {
+    MSG Message;
+    BOOL Got = GetMessageA(&Message, nullptr, 0, 0);
+    if (Got <= 0) {
+      FTerminated = true;
+      break;
+    }
+    HandleMessage(Message);
+  }
+}
+
+void TApplication::ProcessMessages() {
+  MSG Message;
+  while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!HandleMessage(Message)) break;
+  }
+}
+
+void TApplication::HandleException(const std::exception& Error) {
+  MessageBoxA(ActiveWindow(), Error.what(), FTitle.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  PostQuitMessage(0);
+}
+
+HWND TApplication::ActiveWindow() const {
+  HWND Active = GetActiveWindow();
+  if (Active) return Active;
+  return FMainForm ? FMainForm->Handle() : nullptr;
+}
+
+void TApplication::AddForm(TForm* Form) {
+  FForms.push_back(Form);
+  if (!FMainForm) FMainForm = Form;
+}
+
+void TApplication::RemoveForm(TForm* Form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), Form), FForms.end());
+  if (FMainForm == Form) FMainForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Window disabling for modal display
+
+TWindowDisabler::TWindowDisabler(HWND Keep) {
+  struct TContext {
+    HWND Keep;
+    std::vector<HWND>* Disabled;
+  } Context{Keep, &FDisabled};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND Window, LPARAM Param) -> BOOL {
+        auto* C = reinterpret_cast<TContext*>(Param);
+        if (Window != C->Keep && IsWindowVisible(Window) && IsWindowEnabled(Window)) C->Disabled->push_back(Window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Context));
+  for (HWND Window : FDisabled) EnableWindow(Window, FALSE);
+}
+
+TWindowDisabler::~TWindowDisabler() {
+  for (auto It = FDisabled.rbegin(); It != FDisabled.rend(); ++It) {
+    if (IsWindow(*It)) EnableWindow(*It, TRUE);
+  }
+}

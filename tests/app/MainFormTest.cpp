@@ -1,0 +1,250 @@
+// The main window, created in this process on the test display.
+#include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h
+#include <shlobj.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Forms.h"
+#include "MainForm.h"
+#include "TempFolder.h"
+
+namespace {
+class MainWindow : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application().Initialize(); }
+
+  void SetUp() override {
+    Main = std::make_unique<TMain>();
+    Main->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Main.reset();
+    MSG Message;
+    while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  static void Pump() { Application().ProcessMessages(); }
+  void Type(const std::string& Text) {
+    Main->QvPath().SetText(Text);
+    Pump();
+  }
+  bool OkEnabled() const { return IsWindowEnabled(Main->OkBtn().Handle()) != FALSE; }
+  RECT ClientRectOf(HWND Control) const {
+    RECT R;
+    GetWindowRect(Control, &R);
+    MapWindowPoints(nullptr, Main->Handle(), reinterpret_cast<POINT*>(&R), 2);
+    return R;
+  }
+
+  std::unique_ptr<TMain> Main;
+};
+
+// Finds the visible dialog box that Thread shows, waiting up to ten seconds.
+HWND WaitForDialogOf(DWORD Thread) {
+  for (int Tick = 0; Tick < 100; ++Tick) {
+    HWND Found = nullptr;
+    EnumThreadWindows(
+        Thread,
+        [](HWND Window, LPARAM Param) -> BOOL {
+          char Class[64] = {};
+          GetClassNameA(Window, Class, sizeof Class);
+          if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
+            *reinterpret_cast<HWND*>(Param) = Window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&Found));
+    if (Found) return Found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+bool HasChildWithText(HWND Parent, const std::string& Text) {
+  std::pair<std::string, bool> Search{Text, false};
+  EnumChildWindows(
+      Parent,
+      [](HWND Child, LPARAM Param) -> BOOL {
+        auto* S = reinterpret_cast<std::pair<std::string, bool>*>(Param);
+        char Buffer[256] = {};
+        GetWindowTextA(Child, Buffer, sizeof Buffer);
+        if (S->first == Buffer) S->second = true;
+        return !S->second;
+      },
+      reinterpret_cast<LPARAM>(&Search));
+  return Search.second;
+}
+}  // namespace
+
+TEST_F(MainWindow, OpensWithItsCaptionFrameLayoutFontAndFocus) {
+  char Caption[128] = {};
+  GetWindowTextA(Main->Handle(), Caption, sizeof Caption);
+  EXPECT_STREQ(Caption, "Quarven Settings File Exporter");
+
+  LONG Style = GetWindowLongA(Main->Handle(), GWL_STYLE);
+  EXPECT_TRUE(Style & WS_SYSMENU);
+  EXPECT_FALSE(Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+
+  RECT Client;
+  GetClientRect(Main->Handle(), &Client);
+  EXPECT_EQ(Client.right, Main->Scale(619));
+  EXPECT_EQ(Client.bottom, Main->Scale(182));
+
+  struct Row {
+    TControl* Control;
+    int Left, Top, Width, Height;
+  };
+  const Row Layout[] = {
+      {&Main->Label1(), 17, 17, 573, 43}, {&Main->DirBtn(), 586, 96, 29, 30}, {&Main->QvPath(), 55, 97, 522, 25},
+      {&Main->OkBtn(), 25, 140, 80, 26},  {&Main->CancelBtn(), 127, 140, 79, 26},
+  };
+  for (const Row& R : Layout) {
+    RECT Actual = ClientRectOf(R.Control->Handle());
+    EXPECT_EQ(Actual.left, Main->Scale(R.Left)) << R.Control->Name();
+    EXPECT_EQ(Actual.top, Main->Scale(R.Top)) << R.Control->Name();
+    EXPECT_EQ(Actual.right - Actual.left, Main->Scale(R.Width)) << R.Control->Name();
+    EXPECT_EQ(Actual.bottom - Actual.top, Main->Scale(R.Height)) << R.Control->Name();
+  }
+  RECT Label2 = ClientRectOf(Main->Label2().Handle());
+  EXPECT_EQ(Label2.left, Main->Scale(30));
+  EXPECT_EQ(Label2.top, Main->Scale(72));
+  EXPECT_EQ(Main->Label2().Text(), "What is the hard disk subdirectory where you have installed Quarven?");
+  EXPECT_EQ(Main->OkBtn().Text(), "&OK");
+  EXPECT_EQ(Main->CancelBtn().Text(), "&Cancel");
+
+  HFONT Font = reinterpret_cast<HFONT>(SendMessageA(Main->QvPath().Handle(), WM_GETFONT, 0, 0));
+  LOGFONTA Log{};
+  ASSERT_TRUE(GetObjectA(Font, sizeof Log, &Log));
+  EXPECT_STREQ(Log.lfFaceName, "Tahoma");
+  EXPECT_EQ(Log.lfHeight, -Main->Scale(15));
+
+  EXPECT_EQ(GetFocus(), Main->QvPath().Handle());
+  EXPECT_EQ(Main->QvPath().Text(), "");
+  EXPECT_FALSE(OkEnabled());
+  EXPECT_EQ(SendMessageA(Main->Handle(), DM_GETDEFID, 0, 0), MAKELRESULT(Main->OkBtn().Id(), DC_HASDEFID));
+}
+
+TEST_F(MainWindow, TabMovesFromTheFolderToOkToCancelAndSkipsTheLabelsAndBrowseButton) {
+  HWND Edit = Main->QvPath().Handle();
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Edit, FALSE), Main->CancelBtn().Handle());  // OK disabled
+  Main->OkBtn().SetEnabled(true);
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Edit, FALSE), Main->OkBtn().Handle());
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->OkBtn().Handle(), FALSE), Main->CancelBtn().Handle());
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->CancelBtn().Handle(), FALSE), Edit);
+}
+
+TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
+  TTempFolder Root("qvmain");
+  const std::string App = Root.AddFolder("App");
+  Root.AddFile("App\\kvd.exe", "MZ");
+  const std::string NoKvd = Root.AddFolder("NoKvd");
+  Root.AddFolder("DirKvd\\kvd.exe");
+  const std::string AppNoSlash = App.substr(0, App.size() - 1);
+
+  struct Row {
+    std::string Text;
+    bool Enabled;
+  };
+  const Row Rows[] = {
+      {"", false},
+      {Root.Path() + "Missing", false},
+      {NoKvd, false},
+      {Root.Path() + "DirKvd", false},
+      {AppNoSlash, true},
+      {App, true},
+      {Root.Path() + "App\\kvd.exe", false},  // a file is no folder
+      {"   ", false},
+      {AppNoSlash, true},
+      {"", false},
+  };
+  for (const Row& R : Rows) {
+    Type(R.Text);
+    EXPECT_EQ(OkEnabled(), R.Enabled) << "'" << R.Text << "'";
+  }
+
+  char Saved[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, Saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(App.c_str()));
+  Type(".\\");
+  EXPECT_TRUE(OkEnabled());
+  Type("..\\NoKvd");
+  EXPECT_FALSE(OkEnabled());
+  Type(".");
+  EXPECT_TRUE(OkEnabled());
+  SetCurrentDirectoryA(Saved);
+}
+
+TEST_F(MainWindow, BrowseButtonOpensTheFolderDialogAndIsReleasedAfterCancel) {
+  TTempFolder Root("qvbrowse");
+  Type(Root.Path() + "typed");
+  const DWORD GuiThread = GetCurrentThreadId();
+  std::atomic<bool> DialogSeen{false}, TitleSeen{false}, DownWhileOpen{false};
+  std::thread Helper([&] {
+    HWND Dialog = WaitForDialogOf(GuiThread);
+    if (!Dialog) return;
+    DialogSeen = true;
+    TitleSeen = HasChildWithText(Dialog, "QUARVEN Install Directory");
+    DownWhileOpen = Main->DirBtn().Down();
+    PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  SendMessageA(Main->DirBtn().Handle(), BM_CLICK, 0, 0);
+  Helper.join();
+  Pump();
+  EXPECT_TRUE(DialogSeen);
+  EXPECT_TRUE(TitleSeen);
+  EXPECT_TRUE(DownWhileOpen);
+  EXPECT_FALSE(Main->DirBtn().Down());
+  EXPECT_EQ(Main->QvPath().Text(), Root.Path() + "typed");
+  EXPECT_FALSE(OkEnabled());
+  EXPECT_TRUE(IsWindowEnabled(Main->Handle()));  // enabled again after the dialog
+}
+
+TEST_F(MainWindow, ChosenFolderBecomesTheTextAndEnablesOk) {
+  TTempFolder Root("qvchoose");
+  const std::string App = Root.AddFolder("App");
+  Root.AddFile("App\\kvd.exe", "MZ");
+  const std::string AppNoSlash = App.substr(0, App.size() - 1);
+  const DWORD GuiThread = GetCurrentThreadId();
+  std::thread Helper([&] {
+    HWND Dialog = WaitForDialogOf(GuiThread);
+    if (!Dialog) return;
+    SendMessageA(Dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(AppNoSlash.c_str()));
+    Sleep(300);
+    PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageA(Main->DirBtn().Handle(), BM_CLICK, 0, 0);
+  Helper.join();
+  Pump();
+  // The shell gives the long path without a trailing backslash.
+  char Long[MAX_PATH] = {};
+  GetLongPathNameA(AppNoSlash.c_str(), Long, MAX_PATH);
+  EXPECT_TRUE(_stricmp(Main->QvPath().Text().c_str(), Long) == 0) << Main->QvPath().Text() << " vs " << Long;
+  EXPECT_TRUE(OkEnabled());
+  EXPECT_FALSE(Main->DirBtn().Down());
+  EXPECT_EQ(GetFocus(), Main->QvPath().Handle());  // the browse button never takes the focus
+}
+
+TEST_F(MainWindow, CancelClosesTheMainWindowAndEndsTheMessageLoop) {
+  SendMessageA(Main->CancelBtn().Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_FALSE(IsWindowVisible(Main->Handle()));
+}
+
+TEST(OpenFolderGlyph, IsA14By14PictureWithOliveAsTransparentColour) {
+  const TGlyph& Glyph = OpenFolderGlyph();
+  ASSERT_EQ(Glyph.Rows.size(), 14u);
+  for (const std::string& Row : Glyph.Rows) EXPECT_EQ(Row.size(), 14u);
+  char Corner = Glyph.Rows.back()[0];
+  bool OliveCorner = false;
+  for (const auto& [Key, Colour] : Glyph.Palette) {
+    if (Key == Corner) OliveCorner = Colour == RGB(128, 128, 0);
+  }
+  EXPECT_TRUE(OliveCorner);
+  EXPECT_LE(Glyph.Palette.size(), 16u);
+}

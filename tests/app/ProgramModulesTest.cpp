@@ -1,0 +1,39 @@
+// Module start-up and shut-down as the program entry runs them.
+#include <gtest/gtest.h>
+
+#include "DebugOutput.h"
+#include "ProgramModules.h"
+#include "Strngutl.h"
+#include "UnitTesting.h"
+#include "Utility.h"
+
+TEST(ProgramModules, StartUpLeavesTheStringSelfTestAsTheOnlyRegisteredTest) {
+  std::vector<std::string> Debug;
+  TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) { Debug.push_back(Text); });
+  {
+    TModuleLifetime Modules;
+    ASSERT_NE(TestRegistry(), nullptr);
+    ASSERT_EQ(TestRegistry()->Count(), 1);
+    EXPECT_EQ(TestRegistry()->Name(0), "Strngutl");
+    EXPECT_EQ(TestRegistry()->Procedure(0), &StrngutlSelfTest);
+    EXPECT_EQ(TestRegistry()->Method(0).Code, nullptr);
+    TestRegistry()->DoUnitTests();
+    SetProgramFolder("X:\\Somewhere\\");
+  }
+  SetDebugOutputSink(Previous);
+  EXPECT_EQ(Debug, std::vector<std::string>{"*** Commencing test: Strngutl"});
+  EXPECT_EQ(TestRegistry(), nullptr);  // freed at shut-down
+  EXPECT_NE(GetProgramFolder(), "X:\\Somewhere\\");  // cache cleared at shut-down
+}
+
+TEST(ProgramModules, UnitTestRegistryStartsBeforeTheStringLibrary) {
+  const auto& Modules = ProgramModules();
+  auto IndexOf = [&](const std::string& Name) {
+    for (size_t I = 0; I < Modules.size(); ++I) {
+      if (Name == Modules[I].Name) return static_cast<int>(I);
+    }
+    return -1;
+  };
+  ASSERT_GE(IndexOf("UnitTesting"), 0);
+  EXPECT_LT(IndexOf("UnitTesting"), IndexOf("Strngutl"));
+}
