@@ -552,19 +552,22 @@ void TApplication::RemoveForm(TForm* Form) {
 // ---------------------------------------------------------------------------------------
 // Window disabling for modal display
 
+namespace {
+struct TDisableContext {
+  HWND Keep;
+  std::vector<HWND>* Disabled;
+};
+
+BOOL CALLBACK CollectEnabledWindow(HWND Window, LPARAM Param) {
+  auto* C = reinterpret_cast<TDisableContext*>(Param);
+  if (Window != C->Keep && IsWindowVisible(Window) && IsWindowEnabled(Window)) C->Disabled->push_back(Window);
+  return TRUE;
+}
+}  // namespace
+
 TWindowDisabler::TWindowDisabler(HWND Keep) {
-  struct TContext {
-    HWND Keep;
-    std::vector<HWND>* Disabled;
-  } Context{Keep, &FDisabled};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND Window, LPARAM Param) -> BOOL {
-        auto* C = reinterpret_cast<TContext*>(Param);
-        if (Window != C->Keep && IsWindowVisible(Window) && IsWindowEnabled(Window)) C->Disabled->push_back(Window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&Context));
+  TDisableContext Context{Keep, &FDisabled};
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&Context));
   for (HWND Window : FDisabled) EnableWindow(Window, FALSE);
 }
 

@@ -44,40 +44,38 @@ protected:
   std::unique_ptr<TMain> Main;
 };
 
+BOOL CALLBACK FindDialogBox(HWND Window, LPARAM Param) {
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof Class);
+  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
+    *reinterpret_cast<HWND*>(Param) = Window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // Finds the visible dialog box that Thread shows, waiting up to ten seconds.
 HWND WaitForDialogOf(DWORD Thread) {
   for (int Tick = 0; Tick < 100; ++Tick) {
     HWND Found = nullptr;
-    EnumThreadWindows(
-        Thread,
-        [](HWND Window, LPARAM Param) -> BOOL {
-          char Class[64] = {};
-          GetClassNameA(Window, Class, sizeof Class);
-          if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
-            *reinterpret_cast<HWND*>(Param) = Window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&Found));
+    EnumThreadWindows(Thread, FindDialogBox, reinterpret_cast<LPARAM>(&Found));
     if (Found) return Found;
     Sleep(100);
   }
   return nullptr;
 }
 
+BOOL CALLBACK MatchChildText(HWND Child, LPARAM Param) {
+  auto* Search = reinterpret_cast<std::pair<std::string, bool>*>(Param);
+  char Buffer[256] = {};
+  GetWindowTextA(Child, Buffer, sizeof Buffer);
+  if (Search->first == Buffer) Search->second = true;
+  return !Search->second;
+}
+
 bool HasChildWithText(HWND Parent, const std::string& Text) {
   std::pair<std::string, bool> Search{Text, false};
-  EnumChildWindows(
-      Parent,
-      [](HWND Child, LPARAM Param) -> BOOL {
-        auto* S = reinterpret_cast<std::pair<std::string, bool>*>(Param);
-        char Buffer[256] = {};
-        GetWindowTextA(Child, Buffer, sizeof Buffer);
-        if (S->first == Buffer) S->second = true;
-        return !S->second;
-      },
-      reinterpret_cast<LPARAM>(&Search));
+  EnumChildWindows(Parent, MatchChildText, reinterpret_cast<LPARAM>(&Search));
   return Search.second;
 }
 }  // namespace
