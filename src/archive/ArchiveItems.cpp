@@ -1,0 +1,92 @@
+// Items, ZIP items and the hashed item list.
+#include "ArchiveItems.h"
+
+#include <algorithm>
+
+#include "CodePages.h"
+
+std::string TCvZipItem::StoredName() const {
+  // Names written in the ANSI code page say so in the upper byte of "version made by".
+  if ((FRecord.VersionMadeBy >> 8) == 0 && FileApisAreAnsi()) return OemTextToAnsi(FRecord.FileName());
+  return FRecord.FileName();
+}
+
+void TCvZipItem::SetStoredName(const std::string& Value) {
+  FStoredName = Value;
+  FRecord.SetFileName(Value);
+}
+
+void TCvZipItem::SetUncompressedSize(uint32_t Value) {
+  FUncompressedSize = Value;
+  FRecord.UncompressedSize = Value;
+}
+
+TCvArchiveList::TCvArchiveList() : FBuckets(BucketCount, nullptr) {}
+
+uint32_t TCvArchiveList::Bucket(const std::string& Name) {
+  uint32_t H = 0;
+  for (char C : AnsiUpperCase(Name)) {
+    H = (H << 4) + static_cast<uint8_t>(C);
+    uint32_t G = H & 0xF0000000u;
+    if (G != 0) H ^= G >> 24;
+    H &= ~G;
+  }
+  return H % BucketCount;
+}
+
+bool TCvArchiveList::SameName(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  auto Fold = [](char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; };
+  for (size_t I = 0; I < A.size(); ++I) {
+    if (Fold(A[I]) != Fold(B[I])) return false;
+  }
+  return true;
+}
+
+void TCvArchiveList::Add(std::unique_ptr<TCvArchiveItem> Item) {
+  uint32_t B = Bucket(Item->StoredName());
+  Item->NextInBucket = FBuckets[B];
+  FBuckets[B] = Item.get();
+  FItems.push_back(std::move(Item));
+}
+
+int TCvArchiveList::IndexOf(const std::string& Name) const {
+  for (TCvArchiveItem* I = FBuckets[Bucket(Name)]; I; I = I->NextInBucket) {
+    if (SameName(I->StoredName(), Name)) {
+      auto It = std::find_if(FItems.begin(), FItems.end(), [I](const auto& P) { return P.get() == I; });
+      return static_cast<int>(It - FItems.begin());
+    }
+  }
+  return -1;
+}
+
+bool TCvArchiveList::IsActiveDuplicate(const std::string& Name) const {
+  for (TCvArchiveItem* I = FBuckets[Bucket(Name)]; I; I = I->NextInBucket) {
+    if (I->Action != iaDelete && SameName(I->StoredName(), Name)) return true;
+  }
+  return false;
+}
+
+void TCvArchiveList::Delete(int Index) {
+  TCvArchiveItem* Target = &Item(Index);
+  auto Unlink = [Target](TCvArchiveItem*& Head) {
+    TCvArchiveItem** Link = &Head;
+    while (*Link && *Link != Target) Link = &(*Link)->NextInBucket;
+    if (!*Link) return false;
+    *Link = Target->NextInBucket;
+    return true;
+  };
+  // An item renamed after it was added sits in the chain of its old name: look there too,
+  // so that no chain keeps a link to a freed item.
+  if (!Unlink(FBuckets[Bucket(Target->StoredName())])) {
+    for (TCvArchiveItem*& Head : FBuckets) {
+      if (Unlink(Head)) break;
+    }
+  }
+  FItems.erase(FItems.begin() + Index);
+}
+
+void TCvArchiveList::Clear() {
+  FItems.clear();
+  std::fill(FBuckets.begin(), FBuckets.end(), nullptr);
+}

@@ -1,0 +1,65 @@
+// Mask-list splitting and wildcard matching.
+#include "FileMasks.h"
+
+namespace {
+bool IsTrimmed(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+std::string UpperAsciiLetters(std::string Text) {
+  for (char& C : Text) {
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  }
+  return Text;
+}
+
+// Matches Name from I against Pattern from J (0-based).
+bool MatchFrom(const std::string& Name, size_t I, const std::string& Pattern, size_t J) {
+  for (;;) {
+    if (I >= Name.size() && J >= Pattern.size()) return true;
+    if (J >= Pattern.size()) return false;
+    char P = Pattern[J];
+    if (P == '*') {
+      if (J + 1 == Pattern.size()) return true;
+      for (size_t K = I; K <= Name.size(); ++K) {
+        if (MatchFrom(Name, K, Pattern, J + 1)) return true;
+      }
+      return false;
+    }
+    if (I >= Name.size()) return false;
+    if (P != '?' && P != Name[I]) return false;
+    ++I;
+    ++J;
+  }
+}
+}  // namespace
+
+std::vector<std::string> SplitMaskList(const std::string& MaskList) {
+  std::vector<std::string> Masks;
+  size_t Start = 0;
+  while (Start < MaskList.size()) {
+    size_t End = MaskList.find(';', Start);
+    if (End == std::string::npos) End = MaskList.size();
+    size_t First = Start, Last = End;
+    while (First < Last && IsTrimmed(MaskList[First])) ++First;
+    while (Last > First && IsTrimmed(MaskList[Last - 1])) --Last;
+    Masks.push_back(MaskList.substr(First, Last - First));
+    Start = End + 1;
+  }
+  return Masks;
+}
+
+std::string MaskFolderPart(const std::string& Mask) {
+  size_t Last = Mask.find_last_of("\\:");
+  return Last == std::string::npos ? std::string() : Mask.substr(0, Last + 1);
+}
+
+std::string MaskNamePattern(const std::string& Mask) { return Mask.substr(MaskFolderPart(Mask).size()); }
+
+bool MatchesMask(const std::string& Name, const std::string& Pattern) {
+  if (Name.empty()) return Pattern.empty();
+  if (Pattern == "*" || Pattern == "*.*") return true;
+  return MatchFrom(Name, 0, Pattern, 0);
+}
+
+bool MatchesMaskIgnoringCase(const std::string& Name, const std::string& Pattern) {
+  return MatchesMask(UpperAsciiLetters(Name), UpperAsciiLetters(Pattern));
+}

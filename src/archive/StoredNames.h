@@ -1,0 +1,11 @@
+// The name under which a file is stored in a ZIP archive, from its path.
+#pragma once
+
+#include <string>
+
+#include "ArchiveTypes.h"
+
+// Drive or server-and-share removed, a leading backslash removed, then the options:
+// soStripPath keeps only the file name, soRemoveDots drops leading "..\"; forward slashes.
+// 'C:\Other\x.ini' gives 'Other/x.ini'; '\\srv\share\dir\z.ini' gives 'dir/z.ini'.
+std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options);

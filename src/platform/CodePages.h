@@ -1,0 +1,12 @@
+// Conversions between the process's code pages, as the Windows file functions see them.
+// Outside Windows there is one code page and nothing is converted.
+#pragma once
+
+#include <string>
+
+// True when the process's file functions use the ANSI code page (AreFileApisANSI).
+bool FileApisAreAnsi();
+// Text in the OEM code page converted to the ANSI code page (OemToCharA).
+std::string OemTextToAnsi(const std::string& Text);
+// Upper case as the user's locale defines it (CharUpperBuffA); ASCII letters elsewhere.
+std::string AnsiUpperCase(std::string Text);

@@ -1,0 +1,13 @@
+// One code page outside Windows: no conversion, ASCII upper case.
+#include "CodePages.h"
+
+bool FileApisAreAnsi() { return false; }
+
+std::string OemTextToAnsi(const std::string& Text) { return Text; }
+
+std::string AnsiUpperCase(std::string Text) {
+  for (char& C : Text) {
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  }
+  return Text;
+}

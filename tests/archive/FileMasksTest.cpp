@@ -1,0 +1,61 @@
+// Mask lists, wildcard matching and stored names.
+#include <gtest/gtest.h>
+
+#include "FileMasks.h"
+#include "StoredNames.h"
+
+TEST(FileMasks, WildcardsMatchAsTheCatalogueNeeds) {
+  struct Row {
+    const char* Name;
+    const char* Pattern;
+    bool Matches;
+  };
+  const Row Rows[] = {
+      {"PLOT.XML", "*.XML", true},  {"PLOTXML", "*.XML", false},   {"A.ODT", "*.?DT", true},
+      {"X.Y.ODT", "*.?DT", true},   {"A.DT", "*.?DT", false},      {"A.OODT", "*.?DT", false},
+      {"SAVE.$01", "*.$*", true},   {"A.$", "*.$*", true},         {"A.B.$X", "*.$*", true},
+      {"KVD.INI", "KVD.INI", true}, {"KVD.INIX", "KVD.INI", false}, {"README", "*.*", true},
+      {"README", "*", true},        {"README", "*.", false},       {"A.", "*.", true},
+      {"", "", true},               {"", "*", false},              {"A", "", false},
+      {"ABC", "A?C", true},         {"AC", "A?C", false},          {"PAGE.HTML", "*.HTM", false},
+      {"AB", "A*B*", true},         {"AXBYB", "A*B", true},        {"AXBYC", "A*B", false},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(MatchesMask(R.Name, R.Pattern), R.Matches) << R.Name << " ~ " << R.Pattern;
+  EXPECT_TRUE(MatchesMaskIgnoringCase("plot.xml", "*.XML"));
+  EXPECT_TRUE(MatchesMaskIgnoringCase("KVD.ini", "kvd.INI"));
+  EXPECT_FALSE(MatchesMaskIgnoringCase("caf\xE9", "CAF\xC9"));  // only a to z fold
+}
+
+TEST(FileMasks, ListsSplitAtSemicolonsWithTrimming) {
+  EXPECT_EQ(SplitMaskList("*.ini;samples\\*.ini"), (std::vector<std::string>{"*.ini", "samples\\*.ini"}));
+  EXPECT_EQ(SplitMaskList(" *.ini ;\t*.xml;"), (std::vector<std::string>{"*.ini", "*.xml"}));
+  EXPECT_EQ(SplitMaskList(";;a"), (std::vector<std::string>{"", "", "a"}));
+  EXPECT_EQ(SplitMaskList(";"), (std::vector<std::string>{""}));
+  EXPECT_TRUE(SplitMaskList("").empty());
+  EXPECT_EQ(MaskFolderPart("samples\\*.ini"), "samples\\");
+  EXPECT_EQ(MaskNamePattern("samples\\*.ini"), "*.ini");
+  EXPECT_EQ(MaskFolderPart("C:*.ini"), "C:");
+  EXPECT_EQ(MaskFolderPart("*.ini"), "");
+}
+
+TEST(StoredNames, DriveAndServerAreStrippedAndSlashesGoForward) {
+  const TCvStoreOptions Options{soStripDrive, soRemoveDots};
+  struct Row {
+    const char* Path;
+    const char* Stored;
+  };
+  const Row Rows[] = {
+      {"KVD.INI", "KVD.INI"},
+      {"samples\\plot.xml", "samples/plot.xml"},
+      {"C:\\Other\\x.ini", "Other/x.ini"},
+      {"..\\Shared\\y.ini", "Shared/y.ini"},
+      {"..\\..\\y.ini", "y.ini"},
+      {"\\\\srv\\share\\dir\\z.ini", "dir/z.ini"},
+      {"\\\\srv\\share\\z.ini", "z.ini"},
+      {"\\root.ini", "root.ini"},
+      {"C:/Program Files/KVD/a.ini", "Program Files/KVD/a.ini"},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(ZipStoredName(R.Path, Options), R.Stored) << R.Path;
+  EXPECT_EQ(ZipStoredName("..\\Shared\\y.ini", TCvStoreOptions{soStripDrive}), "../Shared/y.ini");
+  EXPECT_EQ(ZipStoredName("C:\\Other\\x.ini", TCvStoreOptions{soStripDrive, soStripPath}), "x.ini");
+}
