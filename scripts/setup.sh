@@ -8,7 +8,8 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 fonts-wine xvfb xauth
   libxrender1 libxrandr2 libxcursor1 libxi6 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1
-  googletest libgtest-dev zlib1g-dev libdeflate-dev
+  googletest libgtest-dev zlib1g-dev libdeflate-dev libz-mingw-w64-dev
+  clang libclang-rt-14-dev valgrind linux-perf
   unzip zip p7zip-full libarchive-tools python3
   imagemagick xdotool x11-utils
 )

@@ -1,0 +1,123 @@
+// The bytes the compressor works on: one buffer holding the last WindowSize bytes behind
+// the current position (where matches may lie) and the look-ahead in front of it, hash
+// chains over every three-byte prefix, the running CRC-32 of everything read, progress in
+// percent, and re-reading of source bytes for stored blocks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Streams.h"
+
+// Result of a search: Length 0 when nothing was found; Literal is the byte searched at.
+struct TCvDfMatchInfo {
+  int32_t Length = 0;
+  int32_t Distance = 0;
+  uint8_t Literal = 0;
+};
+
+class TCvDfInputWindow {
+public:
+  // Reads the first chunk of Source at once. Source must stay seekable; offsets of
+  // ReadSourceAt count from its position at this moment. WindowSize is a power of two.
+  TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit);
+  TCvDfInputWindow(const TCvDfInputWindow&) = delete;
+  TCvDfInputWindow& operator=(const TCvDfInputWindow&) = delete;
+
+  void SetOnProgressPercent(std::function<void(int32_t)> Value) { FOnProgressPercent = std::move(Value); }
+  void SetChainLimit(int32_t Value) { FChainLimit = Value; }
+
+  // min(3, bytes from the current position to the end of the look-ahead).
+  int32_t KeyLength() const { return FLookAheadEnd - FCurrent < 3 ? FLookAheadEnd - FCurrent : 3; }
+  uint8_t CurrentByte() const { return FBuffer[FCurrent]; }
+
+  // Inserts the current position into the hash chains and looks for the longest earlier
+  // occurrence of the bytes there, longer than PreviousLength (if not 0), stopping at
+  // SufficientLength. Does not move the current position.
+  bool FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match);
+
+  // Advances one byte without hashing.
+  void StepOne() {
+    ++FCurrent;
+    if (FStartMoves) {
+      ++FWindowStart;
+      ++FStartOffset;
+      if (FSourceNotExhausted && FWindowStart >= FSlidePoint) Slide();
+    } else if (FCurrent - FWindowStart == FWindowSize) {
+      FStartMoves = true;  // the window start itself stays this time
+    }
+    if (FOnProgressPercent) {
+      ++FBytesConsumed;
+      if (FBytesConsumed % ProgressGranularity == 0) ReportProgress();
+    }
+  }
+
+  // Advances Count bytes and inserts HashCount of them into the hash chains: all of them
+  // (HashCount = Count) or all but the first (HashCount = Count - 1, when the search that
+  // found the match has inserted the first already).
+  void Advance(int32_t Count, int32_t HashCount);
+
+  // The byte at the current position, moving past it with no hashing, window movement or
+  // progress; only for the last one or two bytes of the input.
+  uint8_t TakeByte() { return FBuffer[FCurrent++]; }
+
+  // Offset in the source of the next byte to be coded.
+  int64_t StreamOffset() const { return FCurrent - FWindowStart + FStartOffset; }
+
+  // Reads exactly Count bytes at Offset of the source and restores the source position.
+  void ReadSourceAt(void* Buffer, int32_t Count, int64_t Offset);
+
+  // The CRC-32 of every byte read from the source.
+  uint32_t FinalChecksum() const { return ~FCrc; }
+
+private:
+  static constexpr int32_t HashSize = 16384;
+  static constexpr uint32_t HashMask = HashSize - 1;
+  static constexpr int32_t SlideThreshold = 16384;
+  static constexpr int32_t ProgressGranularity = 4096;
+  static constexpr int32_t LongestMatch = 258;
+  static constexpr int32_t Empty = -1;
+  // Bytes after the buffer end that word-wise compares and the rolling hash may read; they
+  // never decide a match (matches are cut at the look-ahead end).
+  static constexpr int32_t Slack = 16;
+
+  void Refill();
+  void Slide();
+  void ReportProgress();
+  // Links position P (a buffer index) into the chain of its hash.
+  void Insert(int32_t P) {
+    FHash = ((FHash << 5) ^ FBuffer[P + 2]) & HashMask;
+    FChain[(FSlotBase + static_cast<uint32_t>(P)) & FWindowMask] = FHead[FHash];
+    FHead[FHash] = P;
+  }
+
+  // Invariants: 0 <= FWindowStart <= FCurrent <= FLookAheadEnd <= FBufferEnd;
+  // FCurrent - FWindowStart <= FWindowSize, with equality once FStartMoves is set.
+  bool FStartMoves = false;
+  std::unique_ptr<uint8_t[]> FBuffer;  // FBufferEnd + Slack bytes
+  int32_t FBufferEnd;
+  int64_t FBytesConsumed = 0;  // only while a progress callback is set
+  int32_t FChainLimit;
+  // Links are buffer indices or Empty. A position's chain slot is its source offset modulo
+  // the window size, so that it stays put when the data slides; the one live position that
+  // shares a slot with the current one lies exactly a window size back, and the search
+  // stops there.
+  std::unique_ptr<int32_t[]> FChain;
+  std::unique_ptr<int32_t[]> FHead;
+  uint32_t FHash = 0;
+  uint32_t FCrc;
+  int32_t FCurrent = 0;
+  int32_t FLookAheadEnd = 0;
+  bool FSourceNotExhausted = true;
+  std::function<void(int32_t)> FOnProgressPercent;
+  int32_t FSlidePoint = SlideThreshold;
+  int32_t FWindowStart = 0;
+  int64_t FStartOffset = 0;  // source offset of the byte at the window start
+  uint32_t FSlotBase = 0;    // source offset of buffer index 0, modulo 2^32
+  TStream& FSource;
+  int64_t FSourceOrigin;  // position of the source at creation
+  int64_t FSourceSize;
+  uint32_t FWindowMask;
+  int32_t FWindowSize;
+};

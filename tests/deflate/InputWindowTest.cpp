@@ -1,0 +1,183 @@
+// The input window's search against a brute-force search across slides, its distance limit,
+// its stopping rules, progress reports and its checks.
+#include <gtest/gtest.h>
+
+#include "DeflateTestSupport.h"
+#include "InputWindow.h"
+#include "Streams.h"
+
+namespace {
+
+struct TWindowFixture {
+  explicit TWindowFixture(const TBytes& Data, int32_t WindowSize = 32768, int32_t ChainLimit = 1 << 30,
+                          int64_t SourceSize = 0) {
+    if (!Data.empty()) Source.WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+    Source.SetPosition(0);
+    Window = std::make_unique<TCvDfInputWindow>(Source, SourceSize, WindowSize, ChainLimit);
+  }
+  // Searches at every position up to Target, so that each is inserted, and stops there.
+  void SearchUpTo(int64_t Target) {
+    TCvDfMatchInfo M;
+    while (Window->StreamOffset() < Target) {
+      Window->FindBestMatch(258, 0, M);
+      Window->StepOne();
+    }
+  }
+  TMemoryStream Source;
+  std::unique_ptr<TCvDfInputWindow> Window;
+};
+
+// The longest earlier occurrence within Window bytes, the nearest among equally long ones.
+TCvDfMatchInfo BruteForce(const TBytes& D, size_t P, size_t Window) {
+  TCvDfMatchInfo Best;
+  const size_t MaxLen = std::min<size_t>(258, D.size() - P);
+  for (size_t Dist = 1; Dist <= std::min(P, Window); ++Dist) {
+    size_t L = 0;
+    while (L < MaxLen && D[P + L] == D[P - Dist + L]) ++L;
+    if (static_cast<int32_t>(L) > Best.Length) {
+      Best.Length = static_cast<int32_t>(L);
+      Best.Distance = static_cast<int32_t>(Dist);
+    }
+  }
+  if (Best.Length < 3) Best = TCvDfMatchInfo{};
+  return Best;
+}
+
+}  // namespace
+
+TEST(InputWindow, FindsTheLongestNearestMatchAcrossSlides) {
+  // A small window makes the brute force affordable; the buffer still slides every 16 KB.
+  for (int32_t WindowSize : {1024, 4096}) {
+    const TBytes Data = MixedBytes(WindowSize == 1024 ? 70000 : 40000, 31);
+    TWindowFixture F(Data, WindowSize);
+    TCvDfMatchInfo M;
+    for (size_t P = 0; P + 3 <= Data.size(); ++P) {
+      ASSERT_EQ(F.Window->StreamOffset(), static_cast<int64_t>(P));
+      const bool Found = F.Window->FindBestMatch(258, 0, M);
+      const TCvDfMatchInfo Expected = BruteForce(Data, P, static_cast<size_t>(WindowSize));
+      ASSERT_EQ(Found, Expected.Length != 0) << "window " << WindowSize << " position " << P;
+      ASSERT_EQ(M.Length, Expected.Length) << "window " << WindowSize << " position " << P;
+      if (Found) {
+        ASSERT_EQ(M.Distance, Expected.Distance) << "window " << WindowSize << " position " << P;
+      }
+      ASSERT_EQ(M.Literal, Data[P]);
+      F.Window->StepOne();
+    }
+    EXPECT_EQ(F.Window->FinalChecksum(), ZlibCrc32(Data));
+    // Stored blocks re-read any part of the source, whatever has slid.
+    char Buffer[100];
+    F.Window->ReadSourceAt(Buffer, 100, 12345);
+    EXPECT_EQ(TBytes(Buffer, Buffer + 100), TBytes(Data.begin() + 12345, Data.begin() + 12445));
+  }
+}
+
+TEST(InputWindow, RunOfEqualBytesMatchesAtDistanceOne) {
+  TWindowFixture F(TBytes(300, 'z'));
+  TCvDfMatchInfo M;
+  EXPECT_FALSE(F.Window->FindBestMatch(258, 0, M));
+  F.Window->StepOne();
+  ASSERT_TRUE(F.Window->FindBestMatch(258, 0, M));
+  EXPECT_EQ(M.Length, 258);
+  EXPECT_EQ(M.Distance, 1);
+}
+
+TEST(InputWindow, ARepeatExactlyAWindowBackIsFoundOneFurtherIsNot) {
+  const TBytes Pattern = {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA};
+  for (int32_t Distance : {32768, 32769}) {
+    TBytes Data = RandomBytes(static_cast<size_t>(Distance) + 100, 8);
+    for (uint8_t& B : Data) B &= 0x7F;  // no other byte can start a match of the pattern
+    std::copy(Pattern.begin(), Pattern.end(), Data.begin());
+    std::copy(Pattern.begin(), Pattern.end(), Data.begin() + Distance);
+    TWindowFixture F(Data);
+    F.SearchUpTo(Distance);
+    TCvDfMatchInfo M;
+    const bool Found = F.Window->FindBestMatch(258, 0, M);
+    if (Distance == 32768) {
+      ASSERT_TRUE(Found);
+      EXPECT_EQ(M.Distance, 32768);
+      EXPECT_GE(M.Length, 6);
+    } else {
+      EXPECT_FALSE(Found);
+    }
+  }
+}
+
+TEST(InputWindow, StopsAtSufficientLengthAndBeatsOnlyLongerThanThePreviousMatch) {
+  // Position 0: 40 bytes of P; position 100: the first 20 of them; position 200: P again,
+  // and at 300 the first 6 and at 400 the first 5 of them.
+  const TBytes P = ToBytes("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd");
+  TBytes Data = RandomBytes(600, 4);
+  for (uint8_t& B : Data) B |= 0x80;  // filler never matches P
+  std::copy(P.begin(), P.end(), Data.begin());
+  std::copy(P.begin(), P.begin() + 20, Data.begin() + 100);
+  std::copy(P.begin(), P.end(), Data.begin() + 200);
+  std::copy(P.begin(), P.begin() + 6, Data.begin() + 300);
+  std::copy(P.begin(), P.begin() + 5, Data.begin() + 400);
+  std::copy(P.begin(), P.begin() + 6, Data.begin() + 500);
+
+  struct TCase {
+    int64_t At;
+    int32_t Sufficient, Previous;
+    bool Found;
+    int32_t Length, Distance;
+  };
+  const TCase Cases[] = {
+      {200, 16, 0, true, 20, 100},   // the nearest candidate already gives 16 or more
+      {200, 64, 0, true, 40, 200},   // the walk goes on to the longer one
+      {400, 258, 5, false, 0, 0},    // 5 bytes do not beat a previous match of 5
+      {500, 258, 5, true, 6, 200},   // 6 do: the one at 300, not the longer but farther ones
+  };
+  for (const TCase& C : Cases) {
+    TWindowFixture F(Data);
+    F.SearchUpTo(C.At);
+    TCvDfMatchInfo M;
+    EXPECT_EQ(F.Window->FindBestMatch(C.Sufficient, C.Previous, M), C.Found) << C.At;
+    EXPECT_EQ(M.Length, C.Length) << C.At;
+    if (C.Found) {
+      EXPECT_EQ(M.Distance, C.Distance) << C.At;
+    }
+  }
+}
+
+TEST(InputWindow, ReportsProgressEvery4096BytesConsumed) {
+  TWindowFixture F(RandomBytes(10000, 2), 32768, 32, 10000);
+  std::vector<int32_t> Reports;
+  F.Window->SetOnProgressPercent([&](int32_t Percent) { Reports.push_back(Percent); });
+  while (F.Window->StreamOffset() < 4095) F.Window->StepOne();
+  EXPECT_TRUE(Reports.empty());
+  F.Window->StepOne();
+  EXPECT_EQ(Reports, (std::vector<int32_t>{41}));  // 40.96
+  while (F.Window->StreamOffset() < 8190) F.Window->StepOne();
+  F.Window->Advance(3, 3);  // 8190 -> 8193 steps over the mark: no report
+  EXPECT_EQ(Reports.size(), 1u);
+}
+
+TEST(InputWindow, ProgressPercentRoundsHalvesToEvenAndStaysInRange) {
+  std::vector<int32_t> Reports;
+  TWindowFixture F(RandomBytes(9000, 2), 32768, 32, 16384);
+  F.Window->SetOnProgressPercent([&](int32_t Percent) { Reports.push_back(Percent); });
+  while (F.Window->StreamOffset() < 8192) F.Window->StepOne();
+  EXPECT_EQ(Reports, (std::vector<int32_t>{25, 50}));
+  EXPECT_EQ(ProgressPercent(1, 200), 0);    // 0.5 goes to the even neighbour
+  EXPECT_EQ(ProgressPercent(3, 200), 2);    // 1.5 too
+  EXPECT_EQ(ProgressPercent(5000, 1000), 100);  // a size smaller than the data
+  EXPECT_EQ(ProgressPercent(4096, 0), 0);   // no size at all
+}
+
+TEST(InputWindow, ShortInputsAndAdvanceChecks) {
+  for (size_t Size : {size_t(0), size_t(1), size_t(2)}) {
+    TWindowFixture F(TBytes(Size, 'a'));
+    EXPECT_EQ(F.Window->KeyLength(), static_cast<int32_t>(Size));
+  }
+  TWindowFixture F(ToBytes("abcdef"));
+  EXPECT_EQ(F.Window->KeyLength(), 3);
+  EXPECT_TRUE(AssertionMessageOf([&] { F.Window->Advance(7, 7); })
+                  .starts_with(AssertionPrefix("TCvDfInputWindow.Advance: seem to be advancing into the unknown", "InputWindow")));
+  EXPECT_TRUE(AssertionMessageOf([&] { F.Window->Advance(4, 2); })
+                  .starts_with(AssertionPrefix("TCvDfInputWindow.Advance: the parameters are plain wrong", "InputWindow")));
+  F.Window->Advance(4, 4);
+  EXPECT_EQ(F.Window->KeyLength(), 2);
+  EXPECT_EQ(F.Window->TakeByte(), 'e');
+  EXPECT_EQ(F.Window->TakeByte(), 'f');
+  EXPECT_EQ(F.Window->KeyLength(), 0);
+}
