@@ -42,16 +42,17 @@ void StrngutlInitialize();
 // One check of the self-test: the operation's result as text, the expected text, the
 // failure message, and where the check stands in the source.
 #include <functional>
-#include <source_location>
+
+#include "Exceptions.h"
 
 struct TStrngutlCheck {
   TStrngutlCheck(std::function<std::string()> Actual, std::string Expected, std::string Message,
-                 std::source_location Where = std::source_location::current())
+                 TSourceLocation Where = TSourceLocation::current())
       : Actual(std::move(Actual)), Expected(std::move(Expected)), Message(std::move(Message)), Where(Where) {}
   std::function<std::string()> Actual;
   std::string Expected;
   std::string Message;  // empty: the assertion's default text
-  std::source_location Where;
+  TSourceLocation Where;
 };
 
 // The self-test's checks in the order they run.

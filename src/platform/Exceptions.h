@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -40,6 +39,18 @@ class EConvertError : public Exception { using Exception::Exception; };
 class EOutOfMemory : public Exception { using Exception::Exception; };
 class EAssertionFailed : public Exception { using Exception::Exception; };
 
+// Where a call stands in the source: taken at the call site by the default arguments.
+// (std::source_location is not available to every compiler the project uses.)
+struct TSourceLocation {
+  static constexpr TSourceLocation current(const char* File = __builtin_FILE(), int Line = __builtin_LINE()) {
+    return TSourceLocation{File, Line};
+  }
+  constexpr const char* file_name() const { return FFile; }
+  constexpr int line() const { return FLine; }
+  const char* FFile;
+  int FLine;
+};
+
 // The module name an assertion reports for a source file: its folder and base name,
 // joined by a backslash ("common32\Strngutl" for .../src/common32/Strngutl.cpp).
 std::string AssertSourceName(std::string_view FilePath);
@@ -50,8 +61,8 @@ std::string AssertionText(std::string_view Message, std::string_view SourceName,
 
 // Raises EAssertionFailed when Condition is false. The calling line is taken from the call site.
 inline void Assert(bool Condition, std::string_view Message = {},
-                   std::source_location Where = std::source_location::current()) {
+                   TSourceLocation Where = TSourceLocation::current()) {
   if (!Condition) {
-    throw EAssertionFailed(AssertionText(Message, AssertSourceName(Where.file_name()), static_cast<int>(Where.line())));
+    throw EAssertionFailed(AssertionText(Message, AssertSourceName(Where.file_name()), Where.line()));
   }
 }
