@@ -1,8 +1,8 @@
-# qv_add_gtest(name SOURCES ... LIBS ... [GUI])
+# qv_add_gtest(name SOURCES ... LIBS ... [GUI] [PROPERTIES name value ...])
 # Builds a GoogleTest program and registers its cases with CTest. The cases are listed when
 # CTest runs (through Wine for the Windows build), never at build time.
 function(qv_add_gtest name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   if(QV_RUN_TESTS)
@@ -24,6 +24,6 @@ function(qv_add_gtest name)
       TEST_PREFIX "${build_kind}:"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} TIMEOUT 120 ${extra_properties})
+      PROPERTIES LABELS ${label} TIMEOUT 120 ${extra_properties} ${ARG_PROPERTIES})
   endif()
 endfunction()

@@ -67,23 +67,36 @@ bool TCvArchiveList::IsActiveDuplicate(const std::string& Name) const {
   return false;
 }
 
-void TCvArchiveList::Delete(int Index) {
-  TCvArchiveItem* Target = &Item(Index);
-  auto Unlink = [Target](TCvArchiveItem*& Head) {
+void TCvArchiveList::Unlink(TCvArchiveItem* Target) {
+  auto UnlinkFrom = [Target](TCvArchiveItem*& Head) {
     TCvArchiveItem** Link = &Head;
     while (*Link && *Link != Target) Link = &(*Link)->NextInBucket;
     if (!*Link) return false;
     *Link = Target->NextInBucket;
+    Target->NextInBucket = nullptr;
     return true;
   };
-  // An item renamed after it was added sits in the chain of its old name: look there too,
-  // so that no chain keeps a link to a freed item.
-  if (!Unlink(FBuckets[Bucket(Target->StoredName())])) {
+  // An item whose name changed behind the list's back sits in the chain of its old name:
+  // look there too, so that no chain keeps a link to a freed item.
+  if (!UnlinkFrom(FBuckets[Bucket(Target->StoredName())])) {
     for (TCvArchiveItem*& Head : FBuckets) {
-      if (Unlink(Head)) break;
+      if (UnlinkFrom(Head)) break;
     }
   }
+}
+
+void TCvArchiveList::Delete(int Index) {
+  Unlink(&Item(Index));
   FItems.erase(FItems.begin() + Index);
+}
+
+void TCvArchiveList::Rename(int Index, const std::string& NewName) {
+  TCvArchiveItem* Target = &Item(Index);
+  Unlink(Target);
+  Target->SetStoredName(NewName);
+  uint32_t B = Bucket(NewName);
+  Target->NextInBucket = FBuckets[B];
+  FBuckets[B] = Target;
 }
 
 void TCvArchiveList::Clear() {

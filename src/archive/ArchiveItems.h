@@ -96,11 +96,14 @@ public:
   // True when an item with that name exists whose action is not iaDelete.
   bool IsActiveDuplicate(const std::string& Name) const;
   void Delete(int Index);
+  // Gives the item at Index a new stored name and moves it to that name's chain.
+  void Rename(int Index, const std::string& NewName);
   void Clear();
   int Count() const { return static_cast<int>(FItems.size()); }
   TCvArchiveItem& Item(int Index) const { return *FItems.at(static_cast<size_t>(Index)); }
 
 private:
+  void Unlink(TCvArchiveItem* Target);
   std::vector<std::unique_ptr<TCvArchiveItem>> FItems;
   std::vector<TCvArchiveItem*> FBuckets;
 };

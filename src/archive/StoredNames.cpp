@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-// Removes the drive ("C:") or the server and share ("\\srv\share") from the folder part.
 std::string StripDrive(std::string Path) {
   std::replace(Path.begin(), Path.end(), '/', '\\');
   size_t NameStart = Path.find_last_of('\\');
@@ -26,7 +24,6 @@ std::string StripDrive(std::string Path) {
   }
   return Folder + Name;
 }
-}  // namespace
 
 std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options) {
   std::string Name = StripDrive(Path);

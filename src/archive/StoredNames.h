@@ -9,3 +9,7 @@
 // soStripPath keeps only the file name, soRemoveDots drops leading "..\"; forward slashes.
 // 'C:\Other\x.ini' gives 'Other/x.ini'; '\\srv\share\dir\z.ini' gives 'dir/z.ini'.
 std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options);
+
+// Path with "/" changed to "\" and the drive ("C:") or the server and share ("\\srv\share")
+// removed from its folder part.
+std::string StripDrive(std::string Path);

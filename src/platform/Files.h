@@ -9,3 +9,19 @@ bool DirectoryExists(const std::string& Path);
 bool FileExists(const std::string& Path);
 // Path with a backslash added when it does not already end with one.
 std::string IncludeTrailingBackslash(const std::string& Path);
+
+#if defined(_WIN32)
+// Makes Folder the process's current folder while it lives and then restores the old one;
+// an empty Folder changes nothing. Raises EInOutError when the folder cannot be entered.
+class TCurrentFolder {
+public:
+  explicit TCurrentFolder(const std::string& Folder);
+  ~TCurrentFolder();
+  TCurrentFolder(const TCurrentFolder&) = delete;
+  TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+
+private:
+  std::string FSaved;
+  bool FChanged = false;
+};
+#endif

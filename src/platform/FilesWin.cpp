@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "Files.h"
+#include "SystemErrors.h"
 
 bool DirectoryExists(const std::string& Path) {
   if (Path.empty()) return false;
@@ -13,4 +14,18 @@ bool FileExists(const std::string& Path) {
   if (Path.empty()) return false;
   DWORD Attributes = GetFileAttributesA(Path.c_str());
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+TCurrentFolder::TCurrentFolder(const std::string& Folder) {
+  if (Folder.empty()) return;
+  char Saved[MAX_PATH * 2] = {};
+  DWORD Length = GetCurrentDirectoryA(sizeof Saved, Saved);
+  if (Length == 0 || Length >= sizeof Saved) RaiseLastOSError("Cannot read the current folder");
+  FSaved.assign(Saved, Length);
+  if (!SetCurrentDirectoryA(Folder.c_str())) RaiseLastOSError("Cannot change to the folder \"" + Folder + "\"");
+  FChanged = true;
+}
+
+TCurrentFolder::~TCurrentFolder() {
+  if (FChanged) SetCurrentDirectoryA(FSaved.c_str());
 }

@@ -1,0 +1,240 @@
+// Turning mask lists into items, adding single items with their duplicate handling
+// (refuse, freshen, replace), moving items, and the base form of stored names.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Archive.h"
+#include "ArchiveErrors.h"
+#include "FileMasks.h"
+#include "FileStream.h"
+#include "Files.h"
+#include "Handles.h"
+#include "StoredNames.h"
+#include "SystemErrors.h"
+#include "ZipArchive.h"
+#include "TextCompare.h"
+
+namespace {
+// An entry is skipped when it carries the hidden, system, volume-label or directory
+// attribute and Attributes does not allow it.
+bool Allowed(DWORD EntryAttributes, uint32_t Attributes) {
+  const uint32_t Excluding = faHidden | faSysFile | faVolumeID | faDirectory;
+  return (EntryAttributes & Excluding & ~Attributes) == 0;
+}
+
+// Every entry of the folder part of Mask ("" for the current folder).
+template <typename F>
+void ForEachEntry(const std::string& FolderPart, F Visit) {
+  WIN32_FIND_DATAA Data;
+  TFindHandle Find(FindFirstFileA((FolderPart + "*").c_str(), &Data));
+  if (!Find) return;
+  do {
+    Visit(Data);
+  } while (FindNextFileA(Find.Get(), &Data));
+}
+
+void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::string>& List, bool Recurse) {
+  const std::string Folder = MaskFolderPart(Mask);
+  const std::string Pattern = MaskNamePattern(Mask);
+  // Every entry of the folder, matched against the pattern by its long name: the system's
+  // own search would also match 8.3 names ('*.HTM' finding 'page.html').
+  ForEachEntry(Folder, [&](const WIN32_FIND_DATAA& Data) {
+    if (Allowed(Data.dwFileAttributes, Attributes) && MatchesMaskIgnoringCase(Data.cFileName, Pattern)) {
+      List.push_back(Folder + Data.cFileName);
+    }
+  });
+  if (!Recurse) return;
+  std::string SubFolder = Folder;
+  if (!SubFolder.empty() && SubFolder.back() != '\\') SubFolder += '\\';
+  std::vector<std::string> Folders;
+  ForEachEntry(SubFolder, [&](const WIN32_FIND_DATAA& Data) {
+    std::string Name = Data.cFileName;
+    if (Name == "." || Name == "..") return;
+    if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Allowed(Data.dwFileAttributes, Attributes | faDirectory)) {
+      Folders.push_back(Name);
+    }
+  });
+  for (const std::string& Name : Folders) FindFiles(SubFolder + Name + "\\" + Pattern, Attributes, List, true);
+}
+
+void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<std::string>& List, bool Recurse) {
+  for (const std::string& Mask : SplitMaskList(MaskList)) {
+    if (!Mask.empty()) FindFiles(Mask, Attributes, List, Recurse);
+  }
+}
+
+bool IsAbsolutePath(const std::string& Path) {
+  return Path.find("\\\\") != std::string::npos || Path.find(':') != std::string::npos;
+}
+
+std::string WithBackslash(const std::string& Folder) {
+  if (Folder.empty() || Folder.back() == '\\' || Folder.back() == ':') return Folder;
+  return Folder + "\\";
+}
+}  // namespace
+
+void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& ExclusionMask, uint32_t SearchAttr) {
+  CheckValid();
+  const bool Wild = FileMask.find_first_of("*?") != std::string::npos;
+  const bool Absolute = IsAbsolutePath(FileMask);
+  std::string Inclusions = FileMask, Exclusions = ExclusionMask;
+  std::replace(Inclusions.begin(), Inclusions.end(), '/', '\\');
+  std::replace(Exclusions.begin(), Exclusions.end(), '/', '\\');
+
+  // Relative masks, and the full paths items get, are resolved against the base folder.
+  TCurrentFolder Folder(Absolute ? std::string() : FBaseDirectory);
+  const uint32_t Attributes = SearchAttr & ~static_cast<uint32_t>(faDirectory);
+  const bool Recurse = FStoreOptions.Contains(soRecurse);
+  std::vector<std::string> Excluded, Included;
+  if (!Exclusions.empty()) FindFileList(Exclusions, Attributes, Excluded, Recurse);
+  FindFileList(Inclusions, Attributes, Included, Recurse);
+
+  for (const std::string& Path : Included) {
+    bool IsExcluded = std::any_of(Excluded.begin(), Excluded.end(),
+                                  [&](const std::string& E) { return SameTextIgnoringCase(E, Path); });
+    if (IsExcluded) continue;
+    const std::string Compared = Wild ? WithBackslash(FBaseDirectory) + Path : Path;
+    if (Compared == FArchiveName) continue;  // never the archive itself
+    AddItem(CreateItem(Path));
+  }
+}
+
+void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
+  CheckValid();
+  if (Item->DiskPath.size() >= MAX_PATH) {
+    // Longer paths do not fit the system's path buffers: refuse the file, keep collecting.
+    ReportFailure(Item.get(), ptAdd,
+                  std::make_exception_ptr(EInOutError("The path \"" + Item->DiskPath + "\" is too long",
+                                                      ERROR_FILENAME_EXCED_RANGE)),
+                  true);
+    return;
+  }
+  const std::string Name = Item->StoredName();
+  if (FItems.IsActiveDuplicate(Name)) {
+    if (FStoreOptions.Contains(soFreshen)) {
+      FreshenItem(*Item);
+    } else if (FStoreOptions.Contains(soReplace)) {
+      ReplaceItem(*Item);
+    } else {
+      ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvDuplicateName()), false, ecCorvala,
+                    CvErrDuplicateName);
+    }
+    return;
+  }
+  bool Confirm = true;
+  DoConfirmProcessItem(Item.get(), ptAdd, Confirm);
+  if (!Confirm) return;
+  TLockGuard Guard(*this);
+  Item->Action = iaAdd;
+  FItems.Add(std::move(Item));
+  FIsDirty = true;
+  if (FAutoSave) Save();
+}
+
+std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
+  std::string Stored = Item.StoredName();
+  std::string Result;
+  if (FStoreOptions.Contains(soRecurse) && Stored.find_first_of("\\/:") == std::string::npos) {
+    TCurrentFolder Folder(FBaseDirectory);
+    std::vector<std::string> Found;
+    FindFiles(Stored, faAnyFile & ~static_cast<uint32_t>(faDirectory), Found, true);
+    Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front();
+  } else if (!FBaseDirectory.empty()) {
+    Result = WithBackslash(FBaseDirectory) + Stored;
+  } else if (IsAbsolutePath(Item.DiskPath)) {
+    Result = Item.DiskPath;
+  } else {
+    Result = Stored;
+  }
+  std::replace(Result.begin(), Result.end(), '/', '\\');
+  return Result;
+}
+
+void TCvArchive::FreshenItem(TCvArchiveItem& NewItem) {
+  int Index = FItems.IndexOf(NewItem.StoredName());
+  if (Index < 0) return;
+  TCvArchiveItem& Existing = FItems.Item(Index);
+  if (IsAbsolutePath(NewItem.DiskPath)) Existing.DiskPath = NewItem.DiskPath;
+  if (Existing.Action != iaNone) Save();
+  TLockGuard Guard(*this);
+  Existing.DiskPath = ResolveDiskPath(Existing);
+  bool Changed = false;
+  try {
+    TCurrentFolder Folder(FBaseDirectory);
+    TFileStream File(Existing.DiskPath, fmOpenRead | fmShareDenyWrite);
+    FILETIME Write, Local;
+    WORD Date = 0, Time = 0;
+    GetFileTime(File.Handle(), nullptr, nullptr, &Write);
+    FileTimeToLocalFileTime(&Write, &Local);
+    FileTimeToDosDateTime(&Local, &Date, &Time);
+    if (Date == Existing.LastModFileDate() && Time == Existing.LastModFileTime()) {
+      Changed = File.Size() != static_cast<int64_t>(Existing.UncompressedSize());
+    } else {
+      Changed = true;
+    }
+  } catch (...) {
+    ReportFailure(&Existing, ptFreshen, std::current_exception(), true);
+    Changed = false;
+  }
+  if (!Changed) return;
+  bool Confirm = true;
+  DoConfirmProcessItem(&Existing, ptFreshen, Confirm);
+  if (!Confirm) return;
+  Existing.Action = iaFreshen;
+  FIsDirty = true;
+  if (FAutoSave) Save();
+}
+
+void TCvArchive::ReplaceItem(TCvArchiveItem& NewItem) {
+  int Index = FItems.IndexOf(NewItem.StoredName());
+  if (Index < 0) return;
+  TCvArchiveItem& Existing = FItems.Item(Index);
+  if (Existing.Action != iaNone) Save();
+  TLockGuard Guard(*this);
+  Existing.DiskPath = ResolveDiskPath(Existing);
+  bool Confirm = true;
+  DoConfirmProcessItem(&Existing, ptReplace, Confirm);
+  if (!Confirm) return;
+  Existing.Action = iaReplace;
+  FIsDirty = true;
+  if (FAutoSave) Save();
+}
+
+void TCvArchive::MoveItem(TCvArchiveItem& Item, const std::string& NewName) {
+  CheckValid();
+  const std::string Stored = MakeStoredName(NewName);
+  for (int I = 0; I < Count(); ++I) {
+    TCvArchiveItem& Other = FItems.Item(I);
+    if (&Other != &Item && Other.Action != iaDelete && TCvArchiveList::SameName(Other.StoredName(), Stored)) {
+      ReportFailure(&Item, ptMove, std::make_exception_ptr(ECvDuplicateName()), false, ecCorvala, CvErrDuplicateName);
+      return;
+    }
+  }
+  bool Confirm = true;
+  DoConfirmProcessItem(&Item, ptMove, Confirm);
+  if (!Confirm) return;
+  TLockGuard Guard(*this);
+  for (int I = 0; I < Count(); ++I) {
+    if (&FItems.Item(I) == &Item) FItems.Rename(I, Stored);
+  }
+  Item.Action = iaMove;
+  FIsDirty = true;
+  if (FAutoSave) Save();
+}
+
+std::string TCvArchive::MakeStoredName(const std::string& Path) {
+  std::string Name = Path;
+  if (FDOSMode) {
+    bool Rooted = (Name.size() > 1 && Name[1] == ':') || (!Name.empty() && Name[0] == '\\');
+    if (!FBaseDirectory.empty() && !Rooted) Name = WithBackslash(FBaseDirectory) + Name;
+    Name = ShortPathOf(Name);
+  }
+  if (FStoreOptions.Contains(soStripDrive)) Name = StripDrive(Name);
+  if (!Name.empty() && Name[0] == '\\') Name.erase(0, 1);
+  if (FStoreOptions.Contains(soStripPath)) Name = Name.substr(Name.find_last_of('\\') + 1);
+  if (FStoreOptions.Contains(soRemoveDots)) {
+    while (Name.rfind("..\\", 0) == 0) Name.erase(0, 3);
+  }
+  return Name;
+}

@@ -1,0 +1,77 @@
+// The archive file's stream and the drive queries of the save.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "ArchiveErrors.h"
+#include "Files.h"
+#include "SpanStream.h"
+
+namespace {
+bool HasDriveOrNetworkPart(const std::string& Path) {
+  return Path.find(':') != std::string::npos || Path.rfind("\\\\", 0) == 0;
+}
+
+bool IsWritingMode(uint16_t Mode) { return Mode == fmCreate || (Mode & fmOpenWrite) != 0; }
+
+const std::string& CheckedName(const std::string& FileName, uint16_t Mode) {
+  if (!HasDriveOrNetworkPart(FileName)) throw ECvException(std::string("Full Path Required"));
+  if (IsWritingMode(Mode) && FileExists(FileName) && DriveFreeSpace(FileName) == -1) {
+    throw ECvException(std::string("Invalid Media"));
+  }
+  return FileName;
+}
+
+std::string RootOf(const std::string& Path) {
+  char Full[MAX_PATH * 2] = {};
+  DWORD Length = GetFullPathNameA(Path.c_str(), sizeof Full, Full, nullptr);
+  std::string Expanded = (Length > 0 && Length < sizeof Full) ? std::string(Full, Length) : Path;
+  if (Expanded.size() >= 2 && Expanded[1] == ':') return Expanded.substr(0, 2) + "\\";
+  return std::string();
+}
+
+int32_t Capped(int64_t Bytes) {
+  if (Bytes < -1 || Bytes > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(Bytes);
+}
+
+int64_t ExtendedFreeSpace(const std::string& Folder) {
+  ULARGE_INTEGER Available, Total, Free;
+  if (!GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return -1;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, static_cast<ULONGLONG>(INT64_MAX)));
+}
+}  // namespace
+
+TCvSpanStream::TCvSpanStream(const std::string& FileName, uint16_t Mode)
+    : TFileStream(CheckedName(FileName, Mode), Mode), FWriting(IsWritingMode(Mode)) {}
+
+int32_t DriveFreeSpace(const std::string& Path) {
+  if (!HasDriveOrNetworkPart(Path)) return -1;
+  if (Path.rfind("\\\\", 0) == 0) {
+    std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
+    return Capped(ExtendedFreeSpace(Folder));
+  }
+  std::string Root = RootOf(Path);
+  if (Root.empty()) return -1;
+  switch (GetDriveTypeA(Root.c_str())) {
+    case DRIVE_REMOVABLE:
+    case DRIVE_REMOTE:
+      return Capped(ExtendedFreeSpace(Root));
+    case DRIVE_FIXED:
+    case DRIVE_CDROM: {
+      DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
+      if (!GetDiskFreeSpaceA(Root.c_str(), &SectorsPerCluster, &BytesPerSector, &FreeClusters, &TotalClusters)) {
+        return -1;
+      }
+      return Capped(static_cast<int64_t>(BytesPerSector) * SectorsPerCluster * FreeClusters);
+    }
+    default:
+      return -1;
+  }
+}
+
+bool IsRemovableDrive(const std::string& Path) {
+  std::string Root = RootOf(Path);
+  return !Root.empty() && GetDriveTypeA(Root.c_str()) == DRIVE_REMOVABLE;
+}

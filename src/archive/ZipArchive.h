@@ -1,0 +1,56 @@
+// The ZIP archive: items as ZIP entries, reading an existing ZIP file, and the save that
+// writes the whole file (ArchiveSaveWin.cpp).
+#pragma once
+
+#include "Archive.h"
+#include "ZipRecords.h"
+
+class TCvZipArchive;
+class TCvZipItem;
+
+// Compresses an item's source into ItemStream (installed by the archive component).
+using TCvInsertHelper = std::function<void(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream)>;
+using TCvInsertFromStreamHelper =
+    std::function<void(TCvZipArchive& Archive, TCvZipItem& Item, TStream& Source, TStream& ItemStream)>;
+
+class TCvZipArchive : public TCvArchive {
+public:
+  TCvZipArchive(const std::string& FileName, uint16_t Mode);
+  TCvZipArchive(TStream& Stream, const std::string& ArchiveName);
+
+  TCvZipSupportedMethod CompressionMethodToUse() const { return FCompressionMethodToUse; }
+  void SetCompressionMethodToUse(TCvZipSupportedMethod Value) { FCompressionMethodToUse = Value; }
+  TCvZipDeflationOption DeflationOption() const { return FDeflationOption; }
+  void SetDeflationOption(TCvZipDeflationOption Value) { FDeflationOption = Value; }
+  // Encryption is not supported: a save with a password set is refused.
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(const std::string& Value) { FPassword = Value; }
+  TCvZipDirectoryFileFooter& Footer() { return FFooter; }
+  uint16_t CurrentDisk() const { return FCurrentDisk; }
+
+  TCvRequestDiskEvent OnRequestBlankDisk;
+  TCvRequestDiskEvent OnRequestLastDisk;
+  TCvRequestNthDiskEvent OnRequestNthDisk;
+  TCvInsertHelper InsertHelper;
+  TCvInsertFromStreamHelper InsertFromStreamHelper;
+
+  std::unique_ptr<TCvArchiveItem> CreateItem(const std::string& Path) override;
+  std::string MakeStoredName(const std::string& Path) override;
+
+protected:
+  void LoadArchive() override;
+  void SaveArchive() override;
+
+private:
+  void ReadCentralDirectory(TStream& Source);
+  void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory);
+  void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory);
+  void WriteArchiveFile(TStream& Work);
+
+  TCvZipSupportedMethod FCompressionMethodToUse = smBestMethod;
+  TCvZipDeflationOption FDeflationOption = doNormal;
+  std::string FPassword;
+  TCvZipDirectoryFileFooter FFooter;
+  uint16_t FCurrentDisk = 65535;
+  int64_t FStubSize = 0;
+};

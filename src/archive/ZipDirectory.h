@@ -1,0 +1,22 @@
+// Reading the central directory of an existing single-part ZIP file: safe on any input, a
+// damaged or hostile file gives ECvZipInvalid or ECvReadError, never more memory than the
+// file's own records take.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "ArchiveItems.h"
+#include "ZipRecords.h"
+
+struct TZipDirectoryInfo {
+  bool SelfExtracting = false;  // the file starts with "MZ"
+  int64_t StubSize = 0;         // for a self-extracting file: the smallest local-header offset
+};
+
+// Reads the end record into Footer and then every central directory header, handing each
+// entry to OnItem (with the number of entries read so far) in file order. A file of size 0
+// has no entries. The first part of a multi-part set, or a part other than the first, is
+// refused with ECvZipInvalid.
+void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDirectoryInfo& Info,
+                      const std::function<void(std::unique_ptr<TCvZipItem> Item, int32_t Read)>& OnItem);

@@ -1,0 +1,81 @@
+// Reading a central directory back, from intact and from damaged bytes.
+#include <gtest/gtest.h>
+
+#include "ArchiveErrors.h"
+#include "ZipDirectory.h"
+
+namespace {
+// A stored archive of the given names (each with 3 bytes of data), as bytes.
+std::string ArchiveOf(const std::vector<std::string>& Names, const std::string& Comment = "") {
+  TMemoryStream S, Directory;
+  for (const std::string& Name : Names) {
+    TCvZipDirectoryFileHeader H;
+    H.VersionNeededToExtract = 10;
+    H.CompressedSize = H.UncompressedSize = 3;
+    H.SetFileName(Name);
+    H.RelativeOffsetOfLocalHeader = static_cast<uint32_t>(S.Position());
+    TCvZipLocalFileHeader(H).SaveToStream(S);
+    S.WriteBuffer("abc", 3);
+    H.SaveToStream(Directory);
+  }
+  TCvZipDirectoryFileFooter Footer;
+  Footer.EntriesOnThisDisk = Footer.TotalEntries = static_cast<uint16_t>(Names.size());
+  Footer.CentralDirectoryOffset = static_cast<uint32_t>(S.Position());
+  Footer.CentralDirectorySize = static_cast<uint32_t>(Directory.Size());
+  Footer.SetComment(Comment);
+  S.CopyFrom(Directory, 0);
+  Footer.SaveToStream(S);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+std::vector<std::string> Read(const std::string& Bytes, int32_t* Progress = nullptr) {
+  TMemoryStream S;
+  S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  TCvZipDirectoryFileFooter Footer;
+  TZipDirectoryInfo Info;
+  std::vector<std::string> Names;
+  ReadZipDirectory(S, Footer, Info, [&](std::unique_ptr<TCvZipItem> Item, int32_t Count) {
+    Names.push_back(Item->StoredName());
+    EXPECT_EQ(Item->Action, iaNone);
+    if (Progress) *Progress = Count;
+  });
+  return Names;
+}
+}  // namespace
+
+TEST(ZipDirectory, ReadsEveryEntryInOrderBehindAnyComment) {
+  const std::vector<std::string> Names{"kvd.ini", "samples/plot.xml", "z.dat"};
+  int32_t Count = 0;
+  EXPECT_EQ(Read(ArchiveOf(Names), &Count), Names);
+  EXPECT_EQ(Count, 3);
+  EXPECT_EQ(Read(ArchiveOf(Names, "ten bytes!")), Names);
+  EXPECT_TRUE(Read(ArchiveOf({})).empty());
+  EXPECT_TRUE(Read("").empty());
+}
+
+TEST(ZipDirectory, DamagedBytesAreRefusedWithTheArchiveErrors) {
+  const std::string Good = ArchiveOf({"a.ini", "b.ini"});
+  const size_t DirectoryOffset = GetUInt32LE(reinterpret_cast<const uint8_t*>(Good.data()) + Good.size() - 6);
+  auto Patched = [&](size_t At, const std::string& Bytes) {
+    std::string Copy = Good;
+    Copy.replace(At, Bytes.size(), Bytes);
+    return Copy;
+  };
+  const std::string Rows[] = {
+      "not an archive at all",
+      Good.substr(0, Good.size() - 1),                       // end record cut
+      Patched(DirectoryOffset, "XX"),                        // bad header signature
+      Patched(Good.size() - 6, std::string("\xFF\xFF\x00\x00", 4)),  // directory offset beyond
+      Patched(DirectoryOffset + 28, std::string("\xFF\xFF", 2)),      // a name running into the end record
+      Patched(Good.size() - 18, std::string("\x01\x00", 2)),          // a part of a multi-part set
+      std::string("PK\x07\x08", 4) + Good,                             // the first part of a set
+  };
+  for (const std::string& Bytes : Rows) {
+    try {
+      Read(Bytes);
+      ADD_FAILURE() << "accepted " << Bytes.size() << " bytes";
+    } catch (const ECvZipInvalid&) {
+    } catch (const ECvReadError&) {
+    }
+  }
+}

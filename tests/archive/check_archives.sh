@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Checks every archive the Windows tests kept, with tools no one here wrote: unzip, Python's
+# zipfile, 7z and bsdtar must all accept it, and it must list exactly the expected names.
+#   check_archives.sh FOLDER
+set -uo pipefail
+folder=$1
+shopt -s nullglob
+archives=("$folder"/*.zip)
+[ ${#archives[@]} -gt 0 ] || { echo "no archives kept in $folder" >&2; exit 1; }
+failed=0
+for archive in "${archives[@]}"; do
+  label=$(basename "$archive" .zip)
+  problems=()
+  # unzip reports an archive without entries as a warning (exit 1, "zipfile is empty").
+  unzip_output=$(unzip -tqq "$archive" 2>&1); unzip_status=$?
+  if [ $unzip_status -ne 0 ] && ! { [ $unzip_status -eq 1 ] && [[ "$unzip_output" == *"zipfile is empty"* ]]; }; then
+    problems+=("unzip -t")
+  fi
+  python3 -m zipfile -t "$archive" >/dev/null 2>&1 || problems+=("python zipfile -t")
+  7z t "$archive" >/dev/null 2>&1 || problems+=("7z t")
+  bsdtar -tf "$archive" >/dev/null 2>&1 || problems+=("bsdtar -tf")
+  listed=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive" 2>/dev/null)
+  expected=$(cat "$folder/$label.names" 2>/dev/null)
+  [ "$listed" == "$expected" ] || problems+=("names: got [$(echo $listed)] expected [$(echo $expected)]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok      $label"
+  else
+    echo "FAILED  $label: ${problems[*]}"
+    failed=1
+  fi
+done
+exit $failed
