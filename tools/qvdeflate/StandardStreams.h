@@ -1,0 +1,4 @@
+// Standard input and output as byte streams: no line-end translation.
+#pragma once
+
+void SetStandardStreamsBinary();
