@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Handles.h"
+#include "Meter.h"
 
 // The resolution at which window descriptions give their positions and sizes.
 constexpr int DesignPixelsPerInch = 130;
@@ -32,7 +33,7 @@ struct TFormProperties {
   int FontHeight = 13;  // character height in pixels
 };
 
-enum TControlKind { ckLabel, ckEdit, ckButton, ckSpeedButton, ckCustom };
+enum TControlKind { ckLabel, ckEdit, ckButton, ckSpeedButton, ckMeter, ckCustom };
 
 // A 16-colour picture: one character per pixel, rows top to bottom; Palette maps each
 // character to a colour. The colour of the bottom-left pixel is transparent.
@@ -127,6 +128,22 @@ private:
   void Paint(HDC DC);
   bool FDown = false;
   bool FPressing = false;  // mouse held down over the button
+};
+
+// A horizontal progress meter: the filled part navy, the rest button face, a single 3-D
+// border. 100 or more shows an empty meter; every change repaints at once and handles the
+// window messages that are waiting.
+class TCvMeter : public TControl, public TCvCustomMeter {
+public:
+  TCvMeter(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id);
+  int32_t Progress() const override { return FProgress; }
+  void SetProgress(int32_t Value) override;
+
+  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+
+private:
+  void Paint(HDC DC);
+  int32_t FProgress = 0;
 };
 
 class TForm {

@@ -13,6 +13,7 @@
 namespace {
 const char* const FormClassName = "QvForm";
 const char* const SpeedButtonClassName = "QvSpeedButton";
+const char* const MeterClassName = "QvMeter";
 const int FirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
 
 template <typename T>
@@ -165,6 +166,50 @@ LRESULT CALLBACK TSpeedButton::WindowProc(HWND Window, UINT Message, WPARAM WPar
   }
 }
 
+TCvMeter::TCvMeter(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id)
+    : TControl(Owner, Properties, Handle, Id) {
+  SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void TCvMeter::SetProgress(int32_t Value) {
+  if (Value == FProgress) return;
+  FProgress = Value >= 100 ? 0 : Value;
+  InvalidateRect(Handle(), nullptr, FALSE);
+  UpdateWindow(Handle());
+  Application().ProcessMessages();
+}
+
+void TCvMeter::Paint(HDC DC) {
+  RECT Area;
+  GetClientRect(Handle(), &Area);
+  const int Width = Area.right - Area.left;
+  const int Filled = FProgress <= 0 ? 0 : MulDiv(Width, FProgress, 100);
+  RECT Done{Area.left, Area.top, Area.left + Filled, Area.bottom};
+  RECT Left{Area.left + Filled, Area.top, Area.right, Area.bottom};
+  HBRUSH Navy = CreateSolidBrush(RGB(0, 0, 128));
+  FillRect(DC, &Done, Navy);
+  DeleteObject(Navy);
+  FillRect(DC, &Left, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT CALLBACK TCvMeter::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  TCvMeter* Self = WindowOwner<TCvMeter>(Window);
+  if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
+  switch (Message) {
+    case WM_PAINT: {
+      PAINTSTRUCT Paint;
+      HDC DC = BeginPaint(Window, &Paint);
+      Self->Paint(DC);
+      EndPaint(Window, &Paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcA(Window, Message, WParam, LParam);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Forms
 
@@ -202,7 +247,9 @@ TForm::~TForm() {
   if (FHandle) {
     SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
     for (auto& C : FControls) {
-      if (dynamic_cast<TSpeedButton*>(C.get())) SetWindowLongPtrA(C->Handle(), GWLP_USERDATA, 0);
+      if (dynamic_cast<TSpeedButton*>(C.get()) || dynamic_cast<TCvMeter*>(C.get())) {
+        SetWindowLongPtrA(C->Handle(), GWLP_USERDATA, 0);
+      }
     }
     DestroyWindow(FHandle);
   }
@@ -241,6 +288,10 @@ std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int 
     case ckSpeedButton:
       ClassName = SpeedButtonClassName;
       break;
+    case ckMeter:
+      ClassName = MeterClassName;
+      ExStyle |= WS_EX_STATICEDGE;  // the single 3-D border
+      break;
     case ckCustom:
       ClassName = P.CustomClass.c_str();
       break;
@@ -258,6 +309,7 @@ std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int 
     case ckEdit: return std::make_unique<TEdit>(*this, P, Handle, Id);
     case ckButton: return std::make_unique<TButton>(*this, P, Handle, Id);
     case ckSpeedButton: return std::make_unique<TSpeedButton>(*this, P, Handle, Id);
+    case ckMeter: return std::make_unique<TCvMeter>(*this, P, Handle, Id);
     case ckCustom: break;
   }
   return std::make_unique<TControl>(*this, P, Handle, Id);
@@ -480,6 +532,16 @@ void TApplication::Initialize() {
   Speed.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   Speed.lpszClassName = SpeedButtonClassName;
   if (!GetClassInfoExA(Instance, SpeedButtonClassName, &Existing) && !RegisterClassExA(&Speed)) {
+    RaiseLastOSError("Cannot register the window class");
+  }
+
+  WNDCLASSEXA Meter{};
+  Meter.cbSize = sizeof Meter;
+  Meter.lpfnWndProc = TCvMeter::WindowProc;
+  Meter.hInstance = Instance;
+  Meter.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  Meter.lpszClassName = MeterClassName;
+  if (!GetClassInfoExA(Instance, MeterClassName, &Existing) && !RegisterClassExA(&Meter)) {
     RaiseLastOSError("Cannot register the window class");
   }
 
