@@ -1,8 +1,14 @@
 // The ordered module list: the unit-test registry before the string library that
-// registers with it; the windows' modules last.
+// registers with it; the logging set-up, which already resolves the shared data folder,
+// before the modules of temporary files, the writability probe and the shared data path;
+// the windows' modules last.
 #include "ProgramModules.h"
 
+#include "Ldsysutl.h"
+#include "Logging.h"
+#include "SharedFilePath.h"
 #include "Strngutl.h"
+#include "SystemVersion.h"
 #include "UnitTesting.h"
 #include "Utility.h"
 
@@ -13,8 +19,18 @@ void InitializeUnitTesting() { UnitTestingInitialize(FindUnitTestHost()); }
 const std::vector<TProgramModule>& ProgramModules() {
   static const std::vector<TProgramModule> Modules = {
       {"Utility", nullptr, UtilityFinalize},
+      // Special folders and the Windows version start empty and fill on first use (the
+      // logging set-up already uses them); they shut down after everything that may ask.
+      {"Ldsysutl", nullptr, LdsysutlFinalize},
+      {"SystemVersion", nullptr, SystemVersionFinalize},
+      // The logging framework starts here, before the unit-test registry.
       {"UnitTesting", InitializeUnitTesting, UnitTestingFinalize},
       {"Strngutl", StrngutlInitialize, nullptr},
+      // The logging set-up becomes this module's initialiser; until then the application
+      // logger stays empty and diagnostics go to the debugger output.
+      {"logging", nullptr, LoggingFinalize},
+      // Temporary files and the writability probe keep no state of their own.
+      {"SharedFilePath", nullptr, SharedFilePathFinalize},
   };
   return Modules;
 }

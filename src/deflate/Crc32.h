@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace Crc32Detail {
@@ -17,10 +18,22 @@ constexpr std::array<uint32_t, 256> MakeTable() {
   }
   return Table;
 }
+
+// Tables for eight bytes at a time: entry [k][n] is the register after n followed by k zero
+// bytes. Folding eight bytes through them gives the same value as eight single-byte steps.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSliceTables(const std::array<uint32_t, 256>& Table) {
+  std::array<std::array<uint32_t, 256>, 8> Slices{};
+  Slices[0] = Table;
+  for (size_t K = 1; K < 8; ++K) {
+    for (size_t N = 0; N < 256; ++N) Slices[K][N] = (Slices[K - 1][N] >> 8) ^ Table[Slices[K - 1][N] & 0xFF];
+  }
+  return Slices;
+}
 }  // namespace Crc32Detail
 
 // Entry n is the register after eight shift-and-conditional-xor steps started from n.
 inline constexpr std::array<uint32_t, 256> Crc32Table = Crc32Detail::MakeTable();
+inline constexpr std::array<std::array<uint32_t, 256>, 8> Crc32SliceTables = Crc32Detail::MakeSliceTables(Crc32Table);
 
 constexpr uint32_t Crc32Start = 0xFFFFFFFFu;
 

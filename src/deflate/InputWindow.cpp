@@ -17,6 +17,12 @@ inline uint16_t Load16(const uint8_t* P) {
   return V;
 }
 
+inline uint32_t Load32(const uint8_t* P) {
+  uint32_t V;
+  std::memcpy(&V, P, 4);
+  return V;
+}
+
 inline uint64_t Load64(const uint8_t* P) {
   uint64_t V;
   std::memcpy(&V, P, 8);
@@ -49,12 +55,11 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
   FCrc = Crc32Start;
   FBufferEnd = WindowSize + SlideThreshold + LongestMatch;
   FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferEnd + Slack));
-  FHead = std::make_unique<int32_t[]>(HashSize);
-  std::fill(FHead.get(), FHead.get() + HashSize, Empty);
-  // Every chain slot is written before it is read; filling it keeps the slide's pass over
+  Assert(FBufferEnd < 65535, "TCvDfInputWindow.Create: the window is too large");
+  FHead = std::make_unique<uint16_t[]>(HashSize);  // all Empty
+  // Every chain slot is written before it is read; clearing it keeps the slide's pass over
   // the table free of reads of unset memory.
-  FChain = std::make_unique<int32_t[]>(static_cast<size_t>(WindowSize));
-  std::fill(FChain.get(), FChain.get() + WindowSize, Empty);
+  FChain = std::make_unique<uint16_t[]>(static_cast<size_t>(WindowSize));
   FSourceOrigin = Source.Position();
   Refill();
   if (FLookAheadEnd >= 2) FHash = ((static_cast<uint32_t>(FBuffer[0]) << 5) ^ FBuffer[1]) & HashMask;
@@ -79,12 +84,11 @@ void TCvDfInputWindow::Slide() {
   FCurrent -= Delta;
   FLookAheadEnd -= Delta;
   FSlotBase += static_cast<uint32_t>(Delta);
-  // Links before the new buffer start become empty.
-  auto Rebase = [Delta](int32_t* Links, int32_t Count) {
-    for (int32_t I = 0; I < Count; ++I) {
-      const int32_t V = Links[I] - Delta;
-      Links[I] = V < 0 ? Empty : V;
-    }
+  // Links before the new buffer start become empty: with links one above the index, a
+  // saturating subtraction does exactly that (and keeps Empty empty).
+  auto Rebase = [Delta](uint16_t* Links, int32_t Count) {
+    const uint16_t D = static_cast<uint16_t>(Delta);
+    for (int32_t I = 0; I < Count; ++I) Links[I] = Links[I] > D ? static_cast<uint16_t>(Links[I] - D) : 0;
   };
   Rebase(FHead.get(), HashSize);
   Rebase(FChain.get(), FWindowSize);
@@ -98,8 +102,7 @@ void TCvDfInputWindow::ReportProgress() {
 void TCvDfInputWindow::Advance(int32_t Count, int32_t HashCount) {
   Assert(FLookAheadEnd - FCurrent >= Count, "TCvDfInputWindow.Advance: seem to be advancing into the unknown");
   Assert(HashCount == Count || HashCount == Count - 1, "TCvDfInputWindow.Advance: the parameters are plain wrong");
-  const int32_t First = HashCount == Count ? FCurrent : FCurrent + 1;
-  for (int32_t P = First; P < First + HashCount; ++P) Insert(P);
+  InsertRun(HashCount == Count ? FCurrent : FCurrent + 1, HashCount);
   FCurrent += Count;
   if (FStartMoves) {
     FWindowStart += Count;
@@ -118,38 +121,69 @@ void TCvDfInputWindow::Advance(int32_t Count, int32_t HashCount) {
   if (FWindowStart >= FSlidePoint) Slide();
 }
 
+void TCvDfInputWindow::InsertRun(int32_t First, int32_t Count) {
+  // Locals, so that the stores into the tables need not reload the members.
+  const uint8_t* Buffer = FBuffer.get();
+  uint16_t* Head = FHead.get();
+  uint16_t* Chain = FChain.get();
+  const uint32_t Base = FSlotBase;
+  const uint32_t Mask = FWindowMask;
+  uint32_t Hash = FHash;
+  for (int32_t P = First; P < First + Count; ++P) {
+    Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
+    Chain[(Base + static_cast<uint32_t>(P)) & Mask] = Head[Hash];
+    Head[Hash] = static_cast<uint16_t>(P + 1);
+  }
+  FHash = Hash;
+}
+
 bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match) {
   const int32_t Current = FCurrent;
-  Insert(Current);
-  int32_t Candidate = FChain[(FSlotBase + static_cast<uint32_t>(Current)) & FWindowMask];  // the old head
-  Match.Literal = FBuffer[Current];
+  const uint8_t* Buffer = FBuffer.get();
+  const uint16_t* Chain = FChain.get();
+  const uint32_t Base = FSlotBase;
+  const uint32_t Mask = FWindowMask;
+  InsertRun(Current, 1);
+  int32_t Candidate = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(Current)) & Mask]) - 1;  // old head
+  Match.Literal = Buffer[Current];
   Match.Length = 0;
 
   const int32_t MaxLength = std::min(LongestMatch, FLookAheadEnd - Current);
   if (SufficientLength > MaxLength) SufficientLength = MaxLength;
-  if (PreviousLength > MaxLength) return false;
+  // Nothing can be longer than MaxLength: a previous match of that length cannot be beaten.
+  if (PreviousLength >= MaxLength) return false;
 
   int32_t Best = PreviousLength != 0 ? PreviousLength : 2;
   int32_t Budget = Best >= SufficientLength ? FChainLimit / 4 : FChainLimit;
   int32_t BestDistance = 0;
-  const uint8_t* Here = FBuffer.get() + Current;
-  // Chains run from the newest to the oldest position; Empty lies before any window start.
-  while (Candidate >= FWindowStart && Candidate < Current) {
-    const uint8_t* There = FBuffer.get() + Candidate;
-    // Pre-check: the first two bytes, and the two bytes that a longer match must extend over.
-    if (Load16(There) == Load16(Here) && Load16(There + Best - 1) == Load16(Here + Best - 1)) {
-      const int32_t Length = 2 + CommonLength(Here + 2, There + 2, MaxLength - 2);
+  const int32_t WindowStart = FWindowStart;
+  const uint8_t* Here = Buffer + Current;
+  // A candidate can only beat Best when its bytes 0..Best all agree; comparing the four bytes
+  // that end at offset Best (or bytes 0..2 while Best is 2) rejects most others at once. Every
+  // candidate still costs one from the budget, as the walk defines.
+  int32_t Offset = Best >= 3 ? Best - 3 : 0;
+  uint32_t Mask4 = Best >= 3 ? 0xFFFFFFFFu : (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
+  uint32_t Key = Load32(Here + Offset) & Mask4;
+  // Chains run from the newest to the oldest position; Empty (-1) lies before any window start.
+  while (Candidate >= WindowStart && Candidate < Current) {
+    const uint8_t* There = Buffer + Candidate;
+    const int32_t Next = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask]) - 1;
+    if ((Load32(There + Offset) & Mask4) == Key) {
+      const int32_t Length = CommonLength(Here, There, MaxLength);
       if (Length > Best) {
         Best = Length;
         BestDistance = Current - Candidate;
         if (Best >= SufficientLength) break;
+        Offset = Best - 3;
+        Mask4 = 0xFFFFFFFFu;
+        Key = Load32(Here + Offset);
       }
     }
     if (--Budget <= 0) break;
     // Any older link lies before the window start; the slot of a candidate exactly at the
     // window start may already hold the current position's link.
-    if (Candidate <= FWindowStart) break;
-    Candidate = FChain[(FSlotBase + static_cast<uint32_t>(Candidate)) & FWindowMask];
+    if (Candidate <= WindowStart) break;
+    Candidate = Next;
   }
 
   if (Best < 3 || PreviousLength >= Best) return false;

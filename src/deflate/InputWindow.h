@@ -77,7 +77,7 @@ private:
   static constexpr int32_t SlideThreshold = 16384;
   static constexpr int32_t ProgressGranularity = 4096;
   static constexpr int32_t LongestMatch = 258;
-  static constexpr int32_t Empty = -1;
+  static constexpr uint16_t Empty = 0;
   // Bytes after the buffer end that word-wise compares and the rolling hash may read; they
   // never decide a match (matches are cut at the look-ahead end).
   static constexpr int32_t Slack = 16;
@@ -85,12 +85,8 @@ private:
   void Refill();
   void Slide();
   void ReportProgress();
-  // Links position P (a buffer index) into the chain of its hash.
-  void Insert(int32_t P) {
-    FHash = ((FHash << 5) ^ FBuffer[P + 2]) & HashMask;
-    FChain[(FSlotBase + static_cast<uint32_t>(P)) & FWindowMask] = FHead[FHash];
-    FHead[FHash] = P;
-  }
+  // Links Count positions from First (buffer indices) into the chains of their hashes.
+  void InsertRun(int32_t First, int32_t Count);
 
   // Invariants: 0 <= FWindowStart <= FCurrent <= FLookAheadEnd <= FBufferEnd;
   // FCurrent - FWindowStart <= FWindowSize, with equality once FStartMoves is set.
@@ -99,12 +95,13 @@ private:
   int32_t FBufferEnd;
   int64_t FBytesConsumed = 0;  // only while a progress callback is set
   int32_t FChainLimit;
-  // Links are buffer indices or Empty. A position's chain slot is its source offset modulo
-  // the window size, so that it stays put when the data slides; the one live position that
-  // shares a slot with the current one lies exactly a window size back, and the search
-  // stops there.
-  std::unique_ptr<int32_t[]> FChain;
-  std::unique_ptr<int32_t[]> FHead;
+  // A link is a buffer index plus one, or Empty (0); the whole buffer lies below 65535, so
+  // links fit 16 bits, and a slide is one saturating subtraction per link. A position's
+  // chain slot is its source offset modulo the window size, so that it stays put when the
+  // data slides; the one live position that shares a slot with the current one lies exactly
+  // a window size back, and the search stops there.
+  std::unique_ptr<uint16_t[]> FChain;
+  std::unique_ptr<uint16_t[]> FHead;
   uint32_t FHash = 0;
   uint32_t FCrc;
   int32_t FCurrent = 0;

@@ -2,6 +2,8 @@
 #include "LZStream.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include "HuffmanTree.h"
 #include "InputWindow.h"
@@ -61,15 +63,49 @@ int32_t TCvDfLZStream::StaticBitCount() const {
   return Bits;
 }
 
+namespace {
+// Per match length 3..258: its symbol, and the extra bits' value and count.
+struct TLengthCode {
+  uint16_t Symbol;
+  uint8_t ExtraValue;
+  uint8_t ExtraBits;
+};
+constexpr std::array<TLengthCode, 259> MakeLengthCodes() {
+  std::array<TLengthCode, 259> Codes{};
+  for (int32_t L = 3; L <= 258; ++L) {
+    const int32_t S = CvDfTranslator.TranslateLengthUnchecked(L);
+    const int32_t Index = S - FirstLengthSymbol;
+    Codes[static_cast<size_t>(L)] = {static_cast<uint16_t>(S), static_cast<uint8_t>(L - LengthBase[Index]),
+                                     static_cast<uint8_t>(S == 285 ? 0 : LengthExtra[Index])};
+  }
+  return Codes;
+}
+constexpr std::array<TLengthCode, 259> LengthCodes = MakeLengthCodes();
+
+[[noreturn]] void EncodeFailed(const char* Message) {
+  Assert(false, Message);
+  std::abort();  // not reached: Assert(false) raises
+}
+}  // namespace
+
 void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffmanTree& LitLenTable,
                            const TCvDfDecodeHuffmanTree& DistTable) {
   Rewind();
+  const uint32_t* Lit = LitLenTable.EncodeTable();
+  const uint32_t* Dist = DistTable.EncodeTable();
+  Assert(LitLenTable.AlphabetSize() >= LiteralLengthSymbols && DistTable.AlphabetSize() >= DistanceSymbols,
+         "TCvDfLZStream.Encode: the code tables are too small");
   const uint8_t* P = FBuffer.get();
   const uint8_t* End = FReadLimit;
+  // A code is written with its extra bits in one call: at most 15 + 5 bits for a length and
+  // 15 + 13 for a distance.
   while (P < End) {
     if (P[0] == 1) {
-      const uint32_t Entry = LitLenTable.Encode(P[1]);
-      BitStream.WriteBits(Entry & 0xFFFF, static_cast<int32_t>((Entry >> 16) & 0xFF));
+      const uint32_t Entry = Lit[P[1]];
+      if (Entry == TCvDfDecodeHuffmanTree::UnusedEntry) {
+        EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
+      }
+      BitStream.PutBits(Entry & 0xFFFF, static_cast<int32_t>((Entry >> 16) & 0xFF));
       P += 2;
       continue;
     }
@@ -77,21 +113,24 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
     const int32_t Distance = 1 + (P[3] | (P[4] << 8));
     P += 5;
 
-    const int32_t S = CvDfTranslator.TranslateLength(Length);
-    const uint32_t LengthEntry = LitLenTable.Encode(S);
-    BitStream.WriteBits(LengthEntry & 0xFFFF, static_cast<int32_t>((LengthEntry >> 16) & 0xFF));
-    if (S != 285 && LengthExtra[S - FirstLengthSymbol] != 0) {
-      BitStream.WriteBits(static_cast<uint32_t>(Length - LengthBase[S - FirstLengthSymbol]),
-                          LengthExtra[S - FirstLengthSymbol]);
+    const TLengthCode& LC = LengthCodes[static_cast<size_t>(Length)];
+    const uint32_t LengthEntry = Lit[LC.Symbol];
+    if (LengthEntry == TCvDfDecodeHuffmanTree::UnusedEntry) {
+      EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
     }
+    const int32_t LengthBits = static_cast<int32_t>((LengthEntry >> 16) & 0xFF);
+    BitStream.PutBits((LengthEntry & 0xFFFF) | (static_cast<uint64_t>(LC.ExtraValue) << LengthBits),
+                      LengthBits + LC.ExtraBits);
 
     const int32_t T = CvDfTranslator.TranslateDistance(Distance);
-    Assert(T <= 29, "TCvDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
-    const uint32_t DistanceEntry = DistTable.Encode(T);
-    BitStream.WriteBits(DistanceEntry & 0xFFFF, static_cast<int32_t>((DistanceEntry >> 16) & 0xFF));
-    if (DistanceExtra[T] != 0) {
-      BitStream.WriteBits(static_cast<uint32_t>(Distance - DistanceBase[T]), DistanceExtra[T]);
+    if (T > 29) EncodeFailed("TCvDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
+    const uint32_t DistanceEntry = Dist[T];
+    if (DistanceEntry == TCvDfDecodeHuffmanTree::UnusedEntry) {
+      EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
     }
+    const int32_t DistanceBits = static_cast<int32_t>((DistanceEntry >> 16) & 0xFF);
+    BitStream.PutBits((DistanceEntry & 0xFFFF) | (static_cast<uint64_t>(Distance - DistanceBase[T]) << DistanceBits),
+                      DistanceBits + DistanceExtra[T]);
   }
 }
 

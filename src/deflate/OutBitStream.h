@@ -21,13 +21,19 @@ public:
   void WriteBits(uint32_t aBits, int32_t aCount) {
     Assert(aCount >= 1 && aCount <= 16, "TCvDfOutBitStream.WriteBits: aCount should be from 1 to 16");
     Assert((aBits >> aCount) == 0, "TCvDfOutBitStream.WriteBits: aBits has more than aCount bits");
-    FAccumulator |= aBits << FBitsUsed;
-    FBitsUsed += aCount;
+    PutBits(aBits, aCount);
+  }
+
+  // WriteBits without its checks, for up to 32 bits at once: for loops that write codes
+  // from built tables (a code and its extra bits in one call).
+  void PutBits(uint64_t Bits, int32_t Count) {
+    FAccumulator |= Bits << FBitsUsed;
+    FBitsUsed += Count;
     if (FBitsUsed >= 32) {
       if (FBufferEnd - FPosition < 4) obsEmptyBuffer();
       StoreAccumulator();
+      FAccumulator >>= 32;
       FBitsUsed -= 32;
-      FAccumulator = aBits >> (aCount - FBitsUsed);  // the bits that did not fit
     }
   }
 
@@ -43,15 +49,16 @@ public:
 private:
   static constexpr int32_t BufferSize = 16384;
   void StoreAccumulator() {
-    FPosition[0] = static_cast<uint8_t>(FAccumulator);
-    FPosition[1] = static_cast<uint8_t>(FAccumulator >> 8);
-    FPosition[2] = static_cast<uint8_t>(FAccumulator >> 16);
-    FPosition[3] = static_cast<uint8_t>(FAccumulator >> 24);
+    const uint32_t Low = static_cast<uint32_t>(FAccumulator);
+    FPosition[0] = static_cast<uint8_t>(Low);
+    FPosition[1] = static_cast<uint8_t>(Low >> 8);
+    FPosition[2] = static_cast<uint8_t>(Low >> 16);
+    FPosition[3] = static_cast<uint8_t>(Low >> 24);
     FPosition += 4;
   }
 
-  uint32_t FAccumulator = 0;
-  int32_t FBitsUsed = 0;  // 0..31 between calls
+  uint64_t FAccumulator = 0;  // FBitsUsed bits, least significant first
+  int32_t FBitsUsed = 0;      // 0..31 between calls
   uint8_t* FBufferEnd;
   std::unique_ptr<uint8_t[]> FBufferStart;
   uint8_t* FPosition;

@@ -35,6 +35,9 @@ public:
     return Length <= 258 ? 257 + FLengthCodes[(Length - 3) & 0xFF] : 285;
   }
 
+  // For tables built at compile time: Length must be 3..258.
+  constexpr int32_t TranslateLengthUnchecked(int32_t Length) const { return 257 + FLengthCodes[Length - 3]; }
+
   // Distance 1..32768 gives symbol 0..29; longer distances give the Deflate64 symbols 30, 31.
   int32_t TranslateDistance(int32_t Distance) const {
     if (Distance < 1 || Distance > 65536) Assert(false, "TCvDfTranslator.Translate: distance should be 1..65536");

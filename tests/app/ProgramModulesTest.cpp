@@ -26,7 +26,7 @@ TEST(ProgramModules, StartUpLeavesTheStringSelfTestAsTheOnlyRegisteredTest) {
   EXPECT_NE(GetProgramFolder(), "X:\\Somewhere\\");  // cache cleared at shut-down
 }
 
-TEST(ProgramModules, UnitTestRegistryStartsBeforeTheStringLibrary) {
+TEST(ProgramModules, StartUpOrderFollowsTheDependencies) {
   const auto& Modules = ProgramModules();
   auto IndexOf = [&](const std::string& Name) {
     for (size_t I = 0; I < Modules.size(); ++I) {
@@ -36,4 +36,13 @@ TEST(ProgramModules, UnitTestRegistryStartsBeforeTheStringLibrary) {
   };
   ASSERT_GE(IndexOf("UnitTesting"), 0);
   EXPECT_LT(IndexOf("UnitTesting"), IndexOf("Strngutl"));
+  // The logging set-up comes after the string library and already resolves the shared
+  // data folder: the modules it uses shut down after it, the shared data path's before.
+  ASSERT_GE(IndexOf("logging"), 0);
+  EXPECT_LT(IndexOf("Strngutl"), IndexOf("logging"));
+  EXPECT_LT(IndexOf("Ldsysutl"), IndexOf("logging"));
+  EXPECT_LT(IndexOf("SystemVersion"), IndexOf("logging"));
+  EXPECT_LT(IndexOf("logging"), IndexOf("SharedFilePath"));
+  EXPECT_GE(IndexOf("Ldsysutl"), 0);
+  EXPECT_GE(IndexOf("SystemVersion"), 0);
 }

@@ -1,0 +1,49 @@
+// The writability probe on the Windows file functions.
+#include <windows.h>
+
+#include <vector>
+
+#include "Files.h"
+#include "Handles.h"
+#include "IsFileReadOnly.h"
+#include "TempFileManager.h"
+
+namespace {
+std::string WithoutTrailingBackslash(const std::string& Path) {
+  if (!Path.empty() && Path.back() == '\\') return Path.substr(0, Path.size() - 1);
+  return Path;
+}
+
+std::string CurrentFolder() {
+  DWORD Needed = GetCurrentDirectoryA(0, nullptr);
+  if (Needed == 0) return std::string();
+  std::vector<char> Buffer(Needed + 1);
+  DWORD Length = GetCurrentDirectoryA(static_cast<DWORD>(Buffer.size()), Buffer.data());
+  if (Length == 0 || Length >= Buffer.size()) return std::string();
+  return std::string(Buffer.data(), Length);
+}
+}  // namespace
+
+bool IsPathWritable(const std::string& Path) {
+  if (DirectoryExists(WithoutTrailingBackslash(Path))) {
+    try {
+      TTempFile Probe(Path);  // deleted again when it goes out of scope
+      return true;
+    } catch (const ETempFilenameCreationError&) {
+      // The folder refused the new file: that is the answer, not an error.
+      return false;
+    }
+  }
+  if (FileExists(Path)) {
+    TFileHandle File(CreateFileA(Path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    return File.Valid();
+  }
+  // Nothing here yet: writable when the nearest existing folder above accepts a new file.
+  size_t LastSep = Path.find_last_of("\\:");
+  std::string Parent =
+      LastSep == std::string::npos ? CurrentFolder() : WithoutTrailingBackslash(Path.substr(0, LastSep + 1));
+  if (Parent == Path) return false;
+  return IsPathWritable(Parent);
+}

@@ -1,0 +1,34 @@
+// Stands in for the shell's SHGetFolderPathA while it lives: each folder identifier the
+// special-folder look-ups use answers a folder in a scratch place (so nothing touches the
+// prefix's real folders, which parallel tests share); identifiers can be made to fail,
+// and calls are counted. Starts and ends with empty special-folder caches.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "TempFolder.h"
+
+class TFakeShellFolders {
+public:
+  TFakeShellFolders();
+  ~TFakeShellFolders();
+  TFakeShellFolders(const TFakeShellFolders&) = delete;
+  TFakeShellFolders& operator=(const TFakeShellFolders&) = delete;
+
+  const TTempFolder& Scratch() const { return FScratch; }
+  // The folder answered for Csidl, with a trailing backslash.
+  std::string Folder(int Csidl) const { return FFolders.at(Csidl) + "\\"; }
+  // Answers Path (without trailing backslash) for Csidl from now on.
+  void SetFolder(int Csidl, const std::string& Path) { FFolders[Csidl] = Path; }
+  // Csidl fails (E_FAIL) from now on.
+  void Fail(int Csidl) { FFolders.erase(Csidl); }
+  int Calls(int Csidl) const;
+  int TotalCalls() const;
+
+private:
+  static HRESULT WINAPI GetFolderPath(HWND Owner, int Csidl, HANDLE Token, DWORD Flags, LPSTR Path);
+  TTempFolder FScratch;
+  std::map<int, std::string> FFolders;
+  std::map<int, int> FCalls;
+};
