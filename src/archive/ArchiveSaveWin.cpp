@@ -291,7 +291,7 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work) {
   // The archive file must be writable, as writing it in place would need.
   DWORD Attributes = GetFileAttributesA(Name.c_str());
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(ERROR_ACCESS_DENIED)));
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(ERROR_ACCESS_DENIED)), ERROR_ACCESS_DENIED);
   }
   if (Attributes != INVALID_FILE_ATTRIBUTES) TFileStream Check(Name, fmOpenReadWrite | fmShareDenyWrite);
 

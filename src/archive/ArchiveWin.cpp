@@ -173,6 +173,9 @@ void TCvArchive::ReportFailure(TCvArchiveItem* Item, TCvProcessType ProcessType,
   } catch (const EInOutError& E) {
     FFailureMessage = E.Message();
     FFailureSystemCode = E.ErrorCode();
+  } catch (const EStreamError& E) {
+    FFailureMessage = E.Message();
+    FFailureSystemCode = E.SystemCode();
   } catch (const std::exception& E) {
     FFailureMessage = E.what();
   } catch (...) {

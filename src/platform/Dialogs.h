@@ -5,6 +5,8 @@
 
 // Shows Text with only an OK button and waits until the user confirms it.
 void ShowMessageDialog(const std::string& Text);
+// The same with a warning sign.
+void ShowWarningDialog(const std::string& Text);
 
 // Lets the user choose a file-system folder. Root: the top of the tree (empty: the whole
 // shell namespace); Directory: on entry the folder to select first (ignored when empty or

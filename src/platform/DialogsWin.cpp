@@ -13,6 +13,10 @@ void ShowMessageDialog(const std::string& Text) {
   MessageBoxA(Application().ActiveWindow(), Text.c_str(), Application().Title().c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
+void ShowWarningDialog(const std::string& Text) {
+  MessageBoxA(Application().ActiveWindow(), Text.c_str(), Application().Title().c_str(), MB_OK | MB_ICONWARNING);
+}
+
 namespace {
 // Selects the initial folder once the dialog is ready.
 int CALLBACK SelectInitialFolder(HWND Dialog, UINT Message, LPARAM /*Param*/, LPARAM Data) {

@@ -29,7 +29,16 @@ private:
   uint32_t FErrorCode;
 };
 
-class EStreamError : public Exception { using Exception::Exception; };
+// A stream failed; SystemCode is the operating system's error number when one caused it.
+class EStreamError : public Exception {
+public:
+  explicit EStreamError(std::string Message, uint32_t SystemCode = 0)
+      : Exception(std::move(Message)), FSystemCode(SystemCode) {}
+  uint32_t SystemCode() const noexcept { return FSystemCode; }
+
+private:
+  uint32_t FSystemCode;
+};
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFilerError : public EStreamError { using EStreamError::EStreamError; };

@@ -32,14 +32,14 @@ TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : FFileName
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!FHandle) {
       DWORD Code = GetLastError();
-      throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(Code)));
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", FileName, SysErrorMessage(Code)), Code);
     }
   } else {
     FHandle.Reset(CreateFileA(FileName.c_str(), AccessFlags(Mode), ShareFlags(Mode), nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!FHandle) {
       DWORD Code = GetLastError();
-      throw EFOpenError(Format("Cannot open file \"%s\". %s", FileName, SysErrorMessage(Code)));
+      throw EFOpenError(Format("Cannot open file \"%s\". %s", FileName, SysErrorMessage(Code)), Code);
     }
   }
 }

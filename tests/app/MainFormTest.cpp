@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -71,6 +72,22 @@ BOOL CALLBACK MatchChildText(HWND Child, LPARAM Param) {
   GetWindowTextA(Child, Buffer, sizeof Buffer);
   if (Search->first == Buffer) Search->second = true;
   return !Search->second;
+}
+
+// The text of the item selected in the folder dialog's tree, or empty.
+std::string SelectedFolderName(HWND Dialog) {
+  HWND Tree = FindWindowExA(Dialog, nullptr, "SysTreeView32", nullptr);
+  if (!Tree) return std::string();
+  HTREEITEM Item = reinterpret_cast<HTREEITEM>(SendMessageA(Tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!Item) return std::string();
+  char Text[MAX_PATH] = {};
+  TVITEMA Query{};
+  Query.mask = TVIF_TEXT;
+  Query.hItem = Item;
+  Query.pszText = Text;
+  Query.cchTextMax = sizeof Text;
+  SendMessageA(Tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&Query));
+  return Text;
 }
 
 bool HasChildWithText(HWND Parent, const std::string& Text) {
@@ -212,8 +229,11 @@ TEST_F(MainWindow, ChosenFolderBecomesTheTextAndEnablesOk) {
   std::thread Helper([&] {
     HWND Dialog = WaitForDialogOf(GuiThread);
     if (!Dialog) return;
-    SendMessageA(Dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(AppNoSlash.c_str()));
-    Sleep(300);
+    // The dialog fills its tree at its own pace: select until the folder shows as selected.
+    for (int Tick = 0; Tick < 100 && SelectedFolderName(Dialog) != "App"; ++Tick) {
+      SendMessageA(Dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(AppNoSlash.c_str()));
+      Sleep(100);
+    }
     PostMessageA(Dialog, WM_COMMAND, IDOK, 0);
   });
   SendMessageA(Main->DirBtn().Handle(), BM_CLICK, 0, 0);

@@ -46,7 +46,7 @@ std::string ReadFileBytes(const std::string& Path) {
   return Bytes;
 }
 
-int64_t FileSizeOf(const std::string& Path) {
+int64_t SizeOfFile(const std::string& Path) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data)) return -1;
   return (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;

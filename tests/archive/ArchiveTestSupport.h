@@ -22,4 +22,4 @@ void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, c
 std::string ForeignArchivesFolder();
 
 std::string ReadFileBytes(const std::string& Path);
-int64_t FileSizeOf(const std::string& Path);
+int64_t SizeOfFile(const std::string& Path);

@@ -86,7 +86,7 @@ protected:
 
 TEST_F(ArchiveOnDisk, NamingTheArchiveCreatesItAndAnEmptyCloseWrites22Bytes) {
   auto Zipper = OpenZipper(ArchivePath);
-  EXPECT_EQ(FileSizeOf(ArchivePath), 0);  // created at once, before anything is collected
+  EXPECT_EQ(SizeOfFile(ArchivePath), 0);  // created at once, before anything is collected
   EXPECT_EQ(Zipper->ArchiveState(), stIdle);
   Zipper->CloseCurrentArchive();
   EXPECT_EQ(Zipper->Archive(), nullptr);
@@ -272,7 +272,7 @@ TEST_F(ArchiveOnDisk, LargeSaveSwapsToAVmsFileThatIsGoneAfterwards) {
   EXPECT_TRUE(SwapSeen);
   WIN32_FIND_DATAA Data;
   EXPECT_EQ(FindFirstFileA((Swap + "VMS*").c_str(), &Data), INVALID_HANDLE_VALUE);
-  EXPECT_GT(FileSizeOf(ArchivePath), 300000);
+  EXPECT_GT(SizeOfFile(ArchivePath), 300000);
   KeepForCheckers(ArchivePath, "large", {"big.bin"});
 }
 
@@ -340,13 +340,13 @@ TEST_F(ArchiveOnDisk, DestroyingTheComponentWritesNothingAndPasswordsAreRefused)
     auto Zipper = OpenZipper(ArchivePath);
     Zipper->AddFilesByMask("one.ini", "", 0);
   }
-  EXPECT_EQ(FileSizeOf(ArchivePath), 0);
+  EXPECT_EQ(SizeOfFile(ArchivePath), 0);
 
   auto Zipper = OpenZipper(Root->Path() + "secret.zip");
   Zipper->SetPassword("secret");
   Zipper->AddFilesByMask("one.ini", "", 0);
   EXPECT_THROW(Zipper->CloseCurrentArchive(), ECvException);
-  EXPECT_EQ(FileSizeOf(Root->Path() + "secret.zip"), 0);  // nothing flagged as encrypted was written
+  EXPECT_EQ(SizeOfFile(Root->Path() + "secret.zip"), 0);  // nothing flagged as encrypted was written
 }
 
 TEST_F(ArchiveOnDisk, DamagedArchivesAreRefusedCleanly) {
