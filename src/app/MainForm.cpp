@@ -3,6 +3,7 @@
 
 #include "Dialogs.h"
 #include "Files.h"
+#include "StatusForm.h"
 
 const char* const MainApplicationExe = "kvd.exe";
 
@@ -101,8 +102,8 @@ TMain::TMain() : TForm(MainProperties()) {
   CreateControls(MainControls());
   QvPath().OnChange = [this] { QvPathChange(); };
   DirBtn().OnClick = [this] { DirBtnClick(); };
+  OkBtn().OnClick = [this] { OkBtnClick(); };
   CancelBtn().OnClick = [this] { CancelBtnClick(); };
-  // OK's export run is wired in by the progress window's module.
 }
 
 void TMain::QvPathChange() {
@@ -118,6 +119,22 @@ void TMain::DirBtnClick() {
   std::string Folder;
   if (SelectDirectory("QUARVEN Install Directory", "", Folder)) QvPath().SetText(Folder);
   DirBtn().SetDown(false);
+}
+
+void TMain::OkBtnClick() {
+  std::string InstallFolder = QvPath().Text();
+  if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
+  bool Succeeded = false;
+  {
+    // An error while the progress window is made leaves this handler: the main window
+    // stays open so that the user can try again or cancel.
+    TStatus Status(this, InstallFolder);
+    if (!ArchivePath.empty()) Status.ArchivePath = ArchivePath;
+    Status.ShowModal();
+    Succeeded = Status.Succeeded();
+  }
+  // After a failed export the user is back in the main window.
+  if (Succeeded) Close();
 }
 
 void TMain::CancelBtnClick() { Close(); }

@@ -17,7 +17,12 @@ public:
 
   void QvPathChange();
   void DirBtnClick();
+  // Runs the export in the progress window; the program ends after a successful one.
+  void OkBtnClick();
   void CancelBtnClick();
+
+  // Where the export writes the archive; empty: the Desktop.
+  std::string ArchivePath;
 };
 
 // The open-folder picture of the browse button.

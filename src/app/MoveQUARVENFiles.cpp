@@ -2,15 +2,23 @@
 // loop, and module shut-down in reverse order.
 #include <windows.h>
 
+#include <cstdlib>
+
+#include "CommandLine.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "ProgramModules.h"
+#include "Unattended.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
+    const TCommandLine Line = ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
     TModuleLifetime Modules;
+    if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
     Application().Initialize();
     TMain Main;  // the first window created: closing it ends the program
+    Main.ArchivePath = Line.Archive;
+    if (!Line.InstallDir.empty()) Main.QvPath().SetText(Line.InstallDir);
     Application().Run();
     return 0;
   } catch (const std::exception& Error) {

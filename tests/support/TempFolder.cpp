@@ -27,9 +27,14 @@ void RemoveTree(const std::string& Folder) {
 TTempFolder::TTempFolder(const std::string& Prefix) {
   char Temp[MAX_PATH];
   GetTempPathA(MAX_PATH, Temp);
+  // Process ids come round again, and a test that was killed leaves its folder behind:
+  // take the next free name.
   static int Counter = 0;
-  FPath = std::string(Temp) + Prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Counter) + "\\";
-  if (!CreateDirectoryA(FPath.c_str(), nullptr)) throw std::runtime_error("cannot create " + FPath);
+  for (int Attempt = 0;; ++Attempt) {
+    FPath = std::string(Temp) + Prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Counter) + "\\";
+    if (CreateDirectoryA(FPath.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS || Attempt > 1000) throw std::runtime_error("cannot create " + FPath);
+  }
 }
 
 TTempFolder::~TTempFolder() { RemoveTree(FPath); }

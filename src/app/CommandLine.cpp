@@ -1,0 +1,57 @@
+// Parsing of the unattended-mode switches.
+#include "CommandLine.h"
+
+#include "TextCompare.h"
+
+namespace {
+// True when Argument is the switch Name ("/silent"), or Name followed by "=" and a value.
+bool IsSwitch(const std::string& Argument, const std::string& Name, std::string* Value) {
+  if (Argument.size() < Name.size() || !SameTextIgnoringCase(std::string_view(Argument).substr(0, Name.size()), Name)) {
+    return false;
+  }
+  if (!Value) return Argument.size() == Name.size();
+  if (Argument.size() <= Name.size() || Argument[Name.size()] != '=') return false;
+  *Value = Argument.substr(Name.size() + 1);
+  return true;
+}
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
+  TCommandLine Result;
+  for (const std::string& A : Arguments) {
+    std::string Value;
+    if (IsSwitch(A, "/installdir", &Value)) {
+      Result.InstallDir = Value;
+      if (Value.empty()) Result.Error = "/installdir needs a folder: /installdir=PATH";
+    } else if (IsSwitch(A, "/archive", &Value)) {
+      Result.Archive = Value;
+      if (Value.empty()) Result.Error = "/archive needs a file name: /archive=PATH";
+    } else if (IsSwitch(A, "/silent", nullptr)) {
+      Result.Silent = true;
+    } else if (IsSwitch(A, "/list", nullptr)) {
+      Result.List = true;
+    } else if (A == "/?" || IsSwitch(A, "/help", nullptr)) {
+      Result.Help = true;
+    } else {
+      Result.Error = "Unknown argument: " + A;
+    }
+    if (!Result.Error.empty()) return Result;
+  }
+  if (Result.Unattended() && Result.InstallDir.empty()) {
+    Result.Error = std::string(Result.Silent ? "/silent" : "/list") + " needs the installation folder: /installdir=PATH";
+  }
+  return Result;
+}
+
+std::string CommandLineUsage() {
+  return "Usage: MoveQUARVENFiles [/installdir=PATH [/silent | /list]] [/archive=PATH] [/?]\n"
+         "\n"
+         "  /installdir=PATH  the folder in which Quarven is installed (it holds kvd.exe)\n"
+         "  /silent           export without any window\n"
+         "  /list             print the files that would be archived, with their sizes; write nothing\n"
+         "  /archive=PATH     write the archive there instead of the Desktop\n"
+         "  /?                show this text\n"
+         "\n"
+         "Exit codes: 0 every settings file archived; 3 archive written but some files left out;\n"
+         "1 failed; 2 bad arguments.\n";
+}

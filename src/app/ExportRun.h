@@ -1,0 +1,41 @@
+// The export itself, shared by the progress window and the unattended mode: which folder
+// holds the settings, and collecting and saving them into the archive.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Zipper.h"
+
+// The file name of the archive on the Desktop.
+extern const char* const ExportArchiveName;
+
+// The text the user reads when the archive is written.
+std::string CompletionMessage();
+
+// A settings file that could not be put into the archive, and why.
+struct TLeftOutFile {
+  std::string StoredName;
+  std::string Cause;
+};
+
+// Makes InstallFolder the program folder, resolves the data folder afresh, and returns the
+// folder to collect from: the data folder when it differs from the install folder (exact,
+// case-sensitive comparison), else the install folder.
+std::string ResolveBaseFolder(const std::string& InstallFolder);
+
+// Desktop folder followed by the archive's name.
+std::string DesktopArchivePath();
+
+// The user-readable cause of a failure reported while saving.
+std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
+
+// The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive at
+// ArchivePath: any old file there is deleted first. BeforeSave runs between collection and
+// save. Files that cannot be archived are added to LeftOut.
+void ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
+
+// "These files were not included ..." with one line per file, or empty when none.
+std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut);

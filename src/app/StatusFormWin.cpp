@@ -1,0 +1,83 @@
+// The progress window: its layout, and the export run on its first paint.
+#include "Dialogs.h"
+#include "StatusForm.h"
+
+namespace {
+TFormProperties StatusProperties() {
+  TFormProperties P;
+  P.Name = "Status";
+  P.Caption = "Processing...";
+  P.BorderStyle = bsSingle;
+  P.StayOnTop = true;
+  P.ClientWidth = 446;
+  P.ClientHeight = 106;
+  P.FontName = "MS Sans Serif";
+  P.FontHeight = 14;
+  return P;
+}
+
+TControlProperties Describe(const char* Name, TControlKind Kind, int Left, int Top, int Width, int Height,
+                           const char* Text = "") {
+  TControlProperties P;
+  P.Name = Name;
+  P.Kind = Kind;
+  P.Left = Left, P.Top = Top, P.Width = Width, P.Height = Height;
+  P.Text = Text;
+  P.AutoSize = Kind == ckLabel;
+  return P;
+}
+}  // namespace
+
+TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusProperties(), Owner) {
+  CreateControls({
+      Describe("CvMeter1", ckMeter, 138, 40, 218, 20),
+      Describe("CvMeter2", ckMeter, 138, 70, 218, 19),
+      Describe("Label1", ckLabel, 20, 40, 83, 16, "Item Progress"),
+      Describe("Label2", ckLabel, 20, 70, 103, 16, "Archive Progress"),
+  });
+  CvVCLMeterLink1.SetMeter(&CvMeter1());
+  CvVCLMeterLink2.SetMeter(&CvMeter2());
+  Zipper.ItemProgressMeter = &CvVCLMeterLink1;
+  Zipper.ArchiveProgressMeter = &CvVCLMeterLink2;
+  Zipper.SetAutoSave(false);
+  Zipper.SetDOSMode(false);
+  OnPaint = [this] { FormPaint(); };
+  FormCreate();
+  FBaseFolder = ResolveBaseFolder(InstallFolder);
+  ArchivePath = DesktopArchivePath();
+}
+
+void TStatus::FormCreate() { FExportStarted = false; }
+
+void TStatus::FormPaint() {
+  if (FExportStarted) return;
+  FExportStarted = true;
+  FRunning = true;
+  struct TRunningFlag {
+    bool& Flag;
+    ~TRunningFlag() { Flag = false; }
+  } Running{FRunning};
+  Repaint();
+  ExportSettings(Zipper, FBaseFolder, ArchivePath,
+                 [this] {
+                   CvMeter1().SetProgress(0);
+                   CvMeter2().SetProgress(100);
+                   Repaint();
+                 },
+                 FLeftOut);
+  ShowMessageDialog(CompletionMessage());
+  // Files that could not be read are named, so that nothing is lost without a word.
+  if (!FLeftOut.empty()) ShowWarningDialog(LeftOutMessage(FLeftOut));
+  FSucceeded = true;
+  Close();
+}
+
+// After a failed export the window offers no button: Esc or a click dismisses it.
+LRESULT TStatus::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
+  const bool Dismissable = FExportStarted && !FRunning && !FSucceeded;
+  if (Dismissable && (Message == WM_LBUTTONUP || (Message == WM_COMMAND && LOWORD(WParam) == IDCANCEL))) {
+    Close();
+    return 0;
+  }
+  return TForm::HandleMessage(Message, WParam, LParam);
+}

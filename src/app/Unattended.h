@@ -1,0 +1,9 @@
+// The unattended export and listing of the command line, with output for the caller:
+// the inherited standard output and error when they are usable (a file or a pipe), else
+// the console of the program that started this one.
+#pragma once
+
+#include "CommandLine.h"
+
+// Runs what the command line asks for without any window; returns the exit code.
+int RunUnattended(const TCommandLine& Line);

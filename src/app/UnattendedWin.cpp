@@ -1,0 +1,113 @@
+// Unattended export and listing.
+#include <windows.h>
+
+#include "ExportRun.h"
+#include "Files.h"
+#include "Format.h"
+#include "ListOfUserConfigurableKVDFiles.h"
+#include "MainForm.h"
+#include "StatusForm.h"
+#include "Unattended.h"
+#include "ZipArchive.h"
+
+namespace {
+bool Usable(HANDLE Handle) {
+  return Handle && Handle != INVALID_HANDLE_VALUE && GetFileType(Handle) != FILE_TYPE_UNKNOWN;
+}
+
+// Standard output and error as the caller can read them.
+class TCallerOutput {
+public:
+  TCallerOutput() : FOut(GetStdHandle(STD_OUTPUT_HANDLE)), FErr(GetStdHandle(STD_ERROR_HANDLE)) {
+    if (Usable(FOut) && Usable(FErr)) return;
+    // A GUI program has no console of its own: write to the one it was started from.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    HANDLE Console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (!Usable(Console)) return;
+    FConsole.Reset(Console);
+    if (!Usable(FOut)) FOut = Console;
+    if (!Usable(FErr)) FErr = Console;
+  }
+  void Out(const std::string& Line) { Write(FOut, Line); }
+  void Err(const std::string& Line) { Write(FErr, Line); }
+
+private:
+  static void Write(HANDLE Handle, std::string Text) {
+    if (!Usable(Handle)) return;
+    std::string Lines;
+    for (char C : Text) {
+      if (C == '\n') Lines += '\r';
+      Lines += C;
+    }
+    Lines += "\r\n";
+    DWORD Written = 0;
+    WriteFile(Handle, Lines.data(), static_cast<DWORD>(Lines.size()), &Written, nullptr);
+  }
+  HANDLE FOut;
+  HANDLE FErr;
+  TKernelHandle FConsole;
+};
+
+std::string FullPath(const std::string& Path) {
+  char Full[MAX_PATH] = {};
+  DWORD Length = GetFullPathNameA(Path.c_str(), MAX_PATH, Full, nullptr);
+  if (Length == 0 || Length >= MAX_PATH) return Path;
+  return std::string(Full, Length);
+}
+
+int64_t SizeOfFile(const std::string& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data)) return -1;
+  return (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+}
+
+// What the export would collect, one line per file: stored name, a tab, the size.
+int ListCollection(const std::string& BaseFolder, TCallerOutput& Output) {
+  TMemoryStream Nowhere;  // the listing writes no archive
+  TCvZipArchive Archive(Nowhere, "listing");
+  Archive.SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots});
+  Archive.SetBaseDirectory(BaseFolder);
+  Archive.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
+  for (int I = 0; I < Archive.Count(); ++I) {
+    const TCvArchiveItem& Item = Archive.Item(I);
+    Output.Out(Format("%s\t%d", Item.StoredName(), SizeOfFile(Item.DiskPath)));
+  }
+  return ExitArchived;
+}
+}  // namespace
+
+int RunUnattended(const TCommandLine& Line) {
+  TCallerOutput Output;
+  if (Line.Help) {
+    Output.Out(CommandLineUsage());
+    return ExitArchived;
+  }
+  if (!Line.Error.empty()) {
+    Output.Err(Line.Error + "\n\n" + CommandLineUsage());
+    return ExitBadArguments;
+  }
+  const std::string Folder = IncludeTrailingBackslash(Line.InstallDir);
+  if (!DirectoryExists(Line.InstallDir) || !FileExists(Folder + MainApplicationExe)) {
+    Output.Err("The folder \"" + Line.InstallDir + "\" does not hold " + MainApplicationExe +
+               ": give the folder in which Quarven is installed.\n\n" + CommandLineUsage());
+    return ExitBadArguments;
+  }
+  try {
+    const std::string BaseFolder = ResolveBaseFolder(Folder);
+    if (Line.List) return ListCollection(BaseFolder, Output);
+
+    const std::string ArchivePath = Line.Archive.empty() ? DesktopArchivePath() : FullPath(Line.Archive);
+    TCvZipper Zipper;
+    std::vector<TLeftOutFile> LeftOut;
+    int Collected = 0;
+    ExportSettings(Zipper, BaseFolder, ArchivePath, [&] { Collected = Zipper.Archive()->Count(); }, LeftOut);
+    Output.Out(Format("Archive written: %s (%d of %d settings files from %s)", ArchivePath,
+                      Collected - static_cast<int>(LeftOut.size()), Collected, BaseFolder));
+    for (const TLeftOutFile& F : LeftOut) Output.Err("Not included: " + F.StoredName + " (" + F.Cause + ")");
+    return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;
+  } catch (const std::exception& Error) {
+    Output.Err(std::string("Export failed: ") + Error.what());
+    return ExitFailed;
+  }
+}

@@ -1,0 +1,38 @@
+// The unattended-mode switches.
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+TEST(CommandLine, SwitchesAreReadIgnoringCase) {
+  struct Row {
+    std::vector<std::string> Arguments;
+    std::string InstallDir, Archive;
+    bool Silent, List, Help, Bad;
+  };
+  const Row Rows[] = {
+      {{}, "", "", false, false, false, false},
+      {{"/installdir=C:\\Kvd"}, "C:\\Kvd", "", false, false, false, false},
+      {{"/INSTALLDIR=C:\\Kvd", "/Silent"}, "C:\\Kvd", "", true, false, false, false},
+      {{"/installdir=C:\\Kvd", "/list", "/archive=D:\\x.QvZip"}, "C:\\Kvd", "D:\\x.QvZip", false, true, false, false},
+      {{"/?"}, "", "", false, false, true, false},
+      {{"/silent"}, "", "", true, false, false, true},            // needs /installdir
+      {{"/list"}, "", "", false, true, false, true},
+      {{"/installdir="}, "", "", false, false, false, true},      // no folder
+      {{"/installdir"}, "", "", false, false, false, true},
+      {{"/silently"}, "", "", false, false, false, true},         // unknown
+      {{"C:\\Kvd"}, "", "", false, false, false, true},
+      {{"/archive=x.zip", "/installdir=C:\\K"}, "C:\\K", "x.zip", false, false, false, false},
+  };
+  for (const Row& R : Rows) {
+    const TCommandLine Line = ParseCommandLine(R.Arguments);
+    std::string Shown = R.Arguments.empty() ? "(none)" : R.Arguments[0];
+    EXPECT_EQ(!Line.Error.empty(), R.Bad) << Shown << ": " << Line.Error;
+    if (R.Bad) continue;
+    EXPECT_EQ(Line.InstallDir, R.InstallDir) << Shown;
+    EXPECT_EQ(Line.Archive, R.Archive) << Shown;
+    EXPECT_EQ(Line.Silent, R.Silent) << Shown;
+    EXPECT_EQ(Line.List, R.List) << Shown;
+    EXPECT_EQ(Line.Help, R.Help) << Shown;
+  }
+  EXPECT_NE(CommandLineUsage().find("Exit codes"), std::string::npos);
+}

@@ -1,0 +1,187 @@
+// The export through the real windows, in this process on the test display: type the
+// folder, press OK, the progress window exports, the completion message appears.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "ExportRun.h"
+#include "FileStream.h"
+#include "Forms.h"
+#include "MainForm.h"
+#include "StatusForm.h"
+#include "TempFolder.h"
+#include "ZipArchive.h"
+
+namespace {
+BOOL CALLBACK FindMessageBox(HWND Window, LPARAM Param) {
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof Class);
+  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
+    *reinterpret_cast<HWND*>(Param) = Window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK PrintWindow(HWND Window, LPARAM) {
+  char Class[64] = {}, Text[256] = {};
+  GetClassNameA(Window, Class, sizeof Class);
+  GetWindowTextA(Window, Text, sizeof Text);
+  std::fprintf(stderr, "  window %p class %s text \"%s\" visible %d enabled %d\n", static_cast<void*>(Window), Class,
+               Text, IsWindowVisible(Window) ? 1 : 0, IsWindowEnabled(Window) ? 1 : 0);
+  return TRUE;
+}
+
+void DumpWindows(DWORD Thread) {
+  std::fprintf(stderr, "windows of the test's thread:\n");
+  EnumThreadWindows(Thread, PrintWindow, 0);
+}
+
+// Answers every message box of Thread with OK, keeping their texts, until stopped.
+class TMessageBoxAnswerer {
+public:
+  explicit TMessageBoxAnswerer(DWORD Thread)
+      : FWorker([this, Thread] {
+          int Waited = 0;
+          while (!FStop) {
+            if (++Waited == 600) DumpWindows(Thread);  // 30 s without an end: show what is there
+            HWND Box = nullptr;
+            EnumThreadWindows(Thread, FindMessageBox, reinterpret_cast<LPARAM>(&Box));
+            if (Box) {
+              HWND Text = GetDlgItem(Box, 0xFFFF);  // the message box's text
+              char Buffer[4096] = {};
+              if (Text) GetWindowTextA(Text, Buffer, sizeof Buffer);
+              {
+                std::lock_guard<std::mutex> Lock(FMutex);
+                FTexts.push_back(Buffer);
+              }
+              std::fprintf(stderr, "message box: %s\n", Buffer);
+              SendMessageA(Box, WM_COMMAND, IDOK, 0);
+              // An error message means a failed export, whose window waits for Esc: give it.
+              if (std::string(Buffer) != CompletionMessage() && std::string(Buffer).rfind("These settings", 0) != 0) {
+                HWND Progress = FindWindowA(nullptr, "Processing...");
+                if (Progress) PostMessageA(Progress, WM_COMMAND, IDCANCEL, 0);
+              }
+              Sleep(200);
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~TMessageBoxAnswerer() {
+    FStop = true;
+    FWorker.join();
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    return FTexts;
+  }
+
+private:
+  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::vector<std::string> FTexts;
+  std::thread FWorker;
+};
+
+std::vector<std::string> ArchiveNames(const std::string& Path) {
+  TCvZipArchive Archive(Path, fmOpenRead | fmShareDenyNone);
+  Archive.Load();
+  std::vector<std::string> Names;
+  for (int I = 0; I < Archive.Count(); ++I) Names.push_back(Archive.Item(I).StoredName());
+  return Names;
+}
+
+class ExportWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Application().Initialize();
+    Install = std::make_unique<TTempFolder>("qvinst");
+    Install->AddFile("kvd.exe", "MZ");
+    Install->AddFile("KVDuser.ini", "[Settings]\r\nA=1\r\n");
+    Install->AddFile("plot.xml", "<plot/>");
+    Install->AddFile("abc.jdt", "excluded here");
+    Install->AddFile("samples\\abc.jdt", "kept in samples");
+    Install->AddFile("other\\deep.ini", "never searched");
+    const std::string Hidden = Install->AddFile("user.zdc", "hidden");
+    SetFileAttributesA(Hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  }
+  std::unique_ptr<TTempFolder> Install;
+};
+}  // namespace
+
+TEST_F(ExportWindow, OkExportsTheCatalogueAndShowsTheCompletionMessage) {
+  const std::string Archive = DesktopArchivePath();
+  TTempFolder Scratch("qvold");
+  // An old archive on the Desktop is replaced.
+  CopyFileA(Scratch.AddFile("old.zip", "not even an archive").c_str(), Archive.c_str(), FALSE);
+  TMain Main;
+  Main.Show();
+  Main.QvPath().SetText(Install->Path().substr(0, Install->Path().size() - 1));
+  Application().ProcessMessages();
+  ASSERT_TRUE(Main.OkBtn().Enabled());
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(Answerer.Texts(), std::vector<std::string>{CompletionMessage()});
+  }
+  EXPECT_TRUE(Application().Terminated());  // the program ends after a successful export
+  EXPECT_EQ(ArchiveNames(Archive), (std::vector<std::string>{"plot.xml", "KVDuser.ini", "samples/abc.jdt"}));
+  DeleteFileA(Archive.c_str());
+}
+
+TEST_F(ExportWindow, AFileHeldByAnotherProgramIsNamedAsNotIncluded) {
+  const std::string Held = Install->Path() + "plot.xml";
+  HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+  TMain Main;
+  Main.Show();
+  Main.QvPath().SetText(Install->Path());
+  Application().ProcessMessages();
+  std::vector<std::string> Texts;
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    Texts = Answerer.Texts();
+  }
+  CloseHandle(Writer);
+  ASSERT_EQ(Texts.size(), 2u);
+  EXPECT_EQ(Texts[0], CompletionMessage());
+  EXPECT_NE(Texts[1].find("plot.xml (in use by another program)"), std::string::npos) << Texts[1];
+  EXPECT_EQ(ArchiveNames(DesktopArchivePath()), (std::vector<std::string>{"KVDuser.ini", "samples/abc.jdt"}));
+  DeleteFileA(DesktopArchivePath().c_str());
+}
+
+TEST_F(ExportWindow, ProgressWindowRunsTheExportOnceAndShowsItsLayout) {
+  TMain Main;
+  TStatus Status(&Main, Install->Path());
+  EXPECT_EQ(Status.BaseFolder(), Install->Path());
+  char Caption[64] = {};
+  GetWindowTextA(Status.Handle(), Caption, sizeof Caption);
+  EXPECT_STREQ(Caption, "Processing...");
+  LONG Style = GetWindowLongA(Status.Handle(), GWL_STYLE);
+  EXPECT_FALSE(Style & WS_SYSMENU);
+  EXPECT_TRUE(GetWindowLongA(Status.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT Client;
+  GetClientRect(Status.Handle(), &Client);
+  EXPECT_EQ(Client.right, Status.Scale(446));
+  EXPECT_EQ(Client.bottom, Status.Scale(106));
+  EXPECT_EQ(Status.Label1().Text(), "Item Progress");
+  EXPECT_EQ(Status.Label2().Text(), "Archive Progress");
+  int Exports = 0;
+  Status.Zipper.OnLoad = [&](TCvArchive&) { ++Exports; };
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    Status.ShowModal();
+  }
+  EXPECT_TRUE(Status.Succeeded());
+  // Later paints (the window covered and uncovered) find the export done.
+  Status.FormPaint();
+  Status.FormPaint();
+  EXPECT_TRUE(Status.ExportStarted());
+  EXPECT_EQ(ArchiveNames(DesktopArchivePath()).size(), 3u);
+  DeleteFileA(DesktopArchivePath().c_str());
+}

@@ -1,0 +1,128 @@
+// The program run unattended, as an IT department's script runs it: output on redirected
+// standard output and error, and the exit code.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "ArchiveTestSupport.h"
+#include "ExportRun.h"
+#include "Handles.h"
+#include "TempFolder.h"
+
+namespace {
+struct TRun {
+  DWORD ExitCode = 999;
+  std::string Out, Err;
+};
+
+std::string ReadAll(HANDLE Pipe) {
+  std::string Text;
+  char Buffer[4096];
+  DWORD Read = 0;
+  while (ReadFile(Pipe, Buffer, sizeof Buffer, &Read, nullptr) && Read > 0) Text.append(Buffer, Read);
+  return Text;
+}
+
+TRun RunProgram(const std::string& Arguments) {
+  char Own[MAX_PATH];
+  DWORD Length = GetModuleFileNameA(nullptr, Own, MAX_PATH);
+  std::string Program = std::string(Own, Length);
+  Program = Program.substr(0, Program.find_last_of('\\') + 1) + "MoveQUARVENFiles.exe";
+  SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
+  HANDLE OutRead, OutWrite, ErrRead, ErrWrite;
+  CreatePipe(&OutRead, &OutWrite, &Inherit, 0);
+  CreatePipe(&ErrRead, &ErrWrite, &Inherit, 0);
+  SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdOutput = OutWrite;
+  Startup.hStdError = ErrWrite;
+  Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + Program + "\" " + Arguments;
+  TRun Run;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info)) {
+    return Run;
+  }
+  CloseHandle(OutWrite);
+  CloseHandle(ErrWrite);
+  Run.Out = ReadAll(OutRead);
+  Run.Err = ReadAll(ErrRead);
+  WaitForSingleObject(Info.hProcess, 60000);
+  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  CloseHandle(OutRead);
+  CloseHandle(ErrRead);
+  return Run;
+}
+
+class Unattended : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Install = std::make_unique<TTempFolder>("qvsilent");
+    Install->AddFile("kvd.exe", "MZ");
+    Install->AddFile("kvd.ini", "[FilePaths]\r\n");
+    Install->AddFile("plot.xml", std::string(3000, 'x'));
+    Install->AddFile("samples\\s.ini", "s");
+    Folder = Install->Path().substr(0, Install->Path().size() - 1);
+    Out = std::make_unique<TTempFolder>("qvsilentout");
+  }
+  std::unique_ptr<TTempFolder> Install, Out;
+  std::string Folder;
+};
+}  // namespace
+
+TEST_F(Unattended, ListPrintsNamesAndSizesAndWritesNothing) {
+  const std::string Archive = Out->Path() + "never.QvZip";
+  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /list /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_EQ(Run.Out, "plot.xml\t3000\r\nkvd.ini\t13\r\nsamples/s.ini\t1\r\n");  // in catalogue order
+  EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Unattended, SilentExportWritesTheArchiveAndSaysWhere) {
+  const std::string Archive = Out->Path() + "settings.QvZip";
+  TRun Run = RunProgram("/INSTALLDIR=\"" + Folder + "\" /Silent /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_NE(Run.Out.find("Archive written: " + Archive), std::string::npos) << Run.Out;
+  EXPECT_EQ(Run.Err, "");
+  EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+  KeepForCheckers(Archive, "unattended", {"plot.xml", "kvd.ini", "samples/s.ini"});
+}
+
+TEST_F(Unattended, FilesInUseAreNamedAndTheExitCodeSaysSo) {
+  const std::string Archive = Out->Path() + "partial.QvZip";
+  const std::string Held = Install->Path() + "plot.xml";
+  HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  CloseHandle(Writer);
+  EXPECT_EQ(Run.ExitCode, 3u);
+  EXPECT_EQ(Run.Err, "Not included: plot.xml (in use by another program)\r\n");
+  EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"kvd.ini", "samples/s.ini"}));
+}
+
+TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
+  struct Row {
+    std::string Arguments;
+    DWORD ExitCode;
+    std::string ErrorStart;
+  };
+  const std::string OutFolder = Out->Path().substr(0, Out->Path().size() - 1);
+  const Row Rows[] = {
+      {"/silent", 2, "/silent needs the installation folder"},
+      {"/installdir=\"" + OutFolder + "\" /silent", 2, "The folder"},  // no kvd.exe there
+      {"/bogus", 2, "Unknown argument: /bogus"},
+      {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1, "Export failed: "},
+  };
+  for (const Row& R : Rows) {
+    TRun Run = RunProgram(R.Arguments);
+    EXPECT_EQ(Run.ExitCode, R.ExitCode) << R.Arguments;
+    EXPECT_EQ(Run.Err.rfind(R.ErrorStart, 0), 0u) << R.Arguments << "\n" << Run.Err;
+  }
+  TRun Help = RunProgram("/?");
+  EXPECT_EQ(Help.ExitCode, 0u);
+  EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
+}
