@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
@@ -74,6 +75,18 @@ void StoreItem(TCvZipArchive& Archive, TCvZipItem& Item, TStream& Output, TStrea
   Item.SetCRC32(~Crc);
   if (LastPercent < 100) Archive.DoProgress(100, Abort);
   if (Abort) throw ECvUserAbort();
+}
+
+// Runs Attempt until it succeeds or fails for a reason other than a passing lock: the
+// shell, an indexer or a virus scanner may hold a new file on the Desktop for a moment.
+// Attempt returns 0 on success, else the system's error code.
+DWORD RetryWhileLocked(const std::function<DWORD()>& Attempt) {
+  DWORD Error = Attempt();
+  for (int Retry = 0; Retry < 50 && (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION); ++Retry) {
+    Sleep(100);
+    Error = Attempt();
+  }
+  return Error;
 }
 
 // The archive file's folder, with a backslash.
@@ -293,7 +306,18 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work) {
   if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
     throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(ERROR_ACCESS_DENIED)), ERROR_ACCESS_DENIED);
   }
-  if (Attributes != INVALID_FILE_ATTRIBUTES) TFileStream Check(Name, fmOpenReadWrite | fmShareDenyWrite);
+  if (Attributes != INVALID_FILE_ATTRIBUTES) {
+    DWORD Error = RetryWhileLocked([&] {
+      HANDLE Check = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (Check == INVALID_HANDLE_VALUE) return GetLastError();
+      CloseHandle(Check);
+      return static_cast<DWORD>(ERROR_SUCCESS);
+    });
+    if (Error != ERROR_SUCCESS) {
+      throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
+    }
+  }
 
   char TempName[MAX_PATH] = {};
   if (!GetTempFileNameA(FolderOf(Name).c_str(), "QVZ", 0, TempName)) {
@@ -315,8 +339,12 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work) {
     DeleteFileA(TempName);
     throw;
   }
-  if (!MoveFileExA(TempName, Name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DWORD Error = GetLastError();
+  DWORD Error = RetryWhileLocked([&] {
+    return MoveFileExA(TempName, Name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? static_cast<DWORD>(ERROR_SUCCESS)
+               : GetLastError();
+  });
+  if (Error != ERROR_SUCCESS) {
     DeleteFileA(TempName);
     throw EInOutError(Format("Cannot replace the archive file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
   }

@@ -126,3 +126,14 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
   EXPECT_EQ(Help.ExitCode, 0u);
   EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
 }
+
+TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
+  TTempFolder Data("qvdata");
+  Data.AddFile("elsewhere.xml", "<e/>");
+  Install->AddFile("kvd.ini", "[FilePaths]\r\nDataFilePath=" + Data.Path() + "\r\n");
+  const std::string Archive = Out->Path() + "data.QvZip";
+  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_NE(Run.Out.find("from " + Data.Path()), std::string::npos) << Run.Out;
+  EXPECT_EQ(StoredNames(*ReadBack(Archive)), std::vector<std::string>{"elsewhere.xml"});
+}
