@@ -30,7 +30,7 @@ public:
   // Stores the block's Size source bytes in chunks of up to 65535 bytes; only the last chunk
   // of a final block carries the final bit. Size 0 still writes one (empty) block.
   void WriteStoredBlock(bool Final, int32_t Size) {
-    if (!FWork) FWork = std::make_unique<uint8_t[]>(65536);
+    if (!FWork) FWork = std::make_unique_for_overwrite<uint8_t[]>(65536);
     do {
       const int32_t Chunk = std::min(Size, StoredChunk);
       Size -= Chunk;

@@ -62,6 +62,14 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
   FChain = std::make_unique<uint16_t[]>(static_cast<size_t>(WindowSize));
   FSourceOrigin = Source.Position();
   Refill();
+  // Short searches, and small inputs (where setting up the tables would cost more than they
+  // save), gain nothing from the four-byte chains; the result is the same either way.
+  if (ChainLimit > 8 && FLookAheadEnd >= FourByteMinimumInput) {
+    FFour = std::make_unique<TFourByteChains>();
+    FFour->BucketSeq = std::make_unique<uint16_t[]>(HashSize);
+    FFour->Head = std::make_unique<uint16_t[]>(size_t(1) << TFourByteChains::HashBits);
+    FFour->Slots = std::make_unique<TFourByteChains::TSlot[]>(static_cast<size_t>(WindowSize));
+  }
   if (FLookAheadEnd >= 2) FHash = ((static_cast<uint32_t>(FBuffer[0]) << 5) ^ FBuffer[1]) & HashMask;
 }
 
@@ -92,6 +100,14 @@ void TCvDfInputWindow::Slide() {
   };
   Rebase(FHead.get(), HashSize);
   Rebase(FChain.get(), FWindowSize);
+  if (FFour) {
+    Rebase(FFour->Head.get(), 1 << TFourByteChains::HashBits);
+    const uint16_t D = static_cast<uint16_t>(Delta);
+    TFourByteChains::TSlot* Slots = FFour->Slots.get();
+    for (int32_t I = 0; I < FWindowSize; ++I) Slots[I].Link = Slots[I].Link > D ? static_cast<uint16_t>(Slots[I].Link - D) : 0;
+    // Positions that slid out lie before the window start and can no longer be candidates.
+    FFour->UpTo = std::max(FFour->UpTo - Delta, 0);
+  }
   Refill();
 }
 
@@ -128,16 +144,49 @@ void TCvDfInputWindow::InsertRun(int32_t First, int32_t Count) {
   uint16_t* Chain = FChain.get();
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
-  uint32_t Hash = FHash;
-  for (int32_t P = First; P < First + Count; ++P) {
-    Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
-    Chain[(Base + static_cast<uint32_t>(P)) & Mask] = Head[Hash];
-    Head[Hash] = static_cast<uint16_t>(P + 1);
+  if (Count <= 0) return;
+  // Positions are inserted without gaps, so the rolling hash of each equals the hash of its
+  // own three bytes; computing that directly lets the steps run side by side.
+  if (FFour) {
+    uint16_t* BucketSeq = FFour->BucketSeq.get();
+    TFourByteChains::TSlot* Slots = FFour->Slots.get();
+    for (int32_t P = First; P < First + Count; ++P) {
+      const uint32_t Hash = ((Buffer[P] << 10) ^ (Buffer[P + 1] << 5) ^ Buffer[P + 2]) & HashMask;
+      const uint32_t Slot = (Base + static_cast<uint32_t>(P)) & Mask;
+      Chain[Slot] = Head[Hash];
+      Head[Hash] = static_cast<uint16_t>(P + 1);
+      Slots[Slot].Seq = ++BucketSeq[Hash];
+    }
+  } else {
+    for (int32_t P = First; P < First + Count; ++P) {
+      const uint32_t Hash = ((Buffer[P] << 10) ^ (Buffer[P + 1] << 5) ^ Buffer[P + 2]) & HashMask;
+      Chain[(Base + static_cast<uint32_t>(P)) & Mask] = Head[Hash];
+      Head[Hash] = static_cast<uint16_t>(P + 1);
+    }
   }
-  FHash = Hash;
+  const int32_t Last = First + Count - 1;
+  FHash = ((Buffer[Last] << 10) ^ (Buffer[Last + 1] << 5) ^ Buffer[Last + 2]) & HashMask;
 }
 
+namespace {
+inline uint32_t FourByteHash(uint32_t Key) { return (Key * 2654435761u) >> (32 - 15); }
+}  // namespace
+
 bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match) {
+  const int32_t MaxLength = std::min(LongestMatch, FLookAheadEnd - FCurrent);
+  if (SufficientLength > MaxLength) SufficientLength = MaxLength;
+  Match.Literal = FBuffer[FCurrent];
+  Match.Length = 0;
+  // The four-byte chains need four bytes to compare, and a sufficient length of four or more
+  // so that a three-byte match can never end the walk early.
+  if (FFour && MaxLength >= 4 && SufficientLength >= 4) {
+    return SearchFourByteChain(SufficientLength, PreviousLength, MaxLength, Match);
+  }
+  return SearchChain(SufficientLength, PreviousLength, MaxLength, Match);
+}
+
+bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
+                                   TCvDfMatchInfo& Match) {
   const int32_t Current = FCurrent;
   const uint8_t* Buffer = FBuffer.get();
   const uint16_t* Chain = FChain.get();
@@ -145,11 +194,7 @@ bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousL
   const uint32_t Mask = FWindowMask;
   InsertRun(Current, 1);
   int32_t Candidate = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(Current)) & Mask]) - 1;  // old head
-  Match.Literal = Buffer[Current];
-  Match.Length = 0;
 
-  const int32_t MaxLength = std::min(LongestMatch, FLookAheadEnd - Current);
-  if (SufficientLength > MaxLength) SufficientLength = MaxLength;
   // Nothing can be longer than MaxLength: a previous match of that length cannot be beaten.
   if (PreviousLength >= MaxLength) return false;
 
@@ -190,6 +235,99 @@ bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousL
   Match.Length = Best;
   Match.Distance = BestDistance;
   return true;
+}
+
+bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
+                                           TCvDfMatchInfo& Match) {
+  const int32_t Current = FCurrent;
+  const uint8_t* Buffer = FBuffer.get();
+  const uint32_t Base = FSlotBase;
+  const uint32_t Mask = FWindowMask;
+  TFourByteChains& Four = *FFour;
+
+  // Link the positions before the current one into the four-byte chains: their fourth
+  // bytes lie at most at Current + 2, which a search may read.
+  {
+    uint16_t* Head4 = Four.Head.get();
+    TFourByteChains::TSlot* Slots = Four.Slots.get();
+    for (int32_t P = Four.UpTo; P < Current; ++P) {
+      const uint32_t H4 = FourByteHash(Load32(Buffer + P));
+      Slots[(Base + static_cast<uint32_t>(P)) & Mask].Link = Head4[H4];
+      Head4[H4] = static_cast<uint16_t>(P + 1);
+    }
+    Four.UpTo = Current;
+  }
+
+  // The current position is inserted after the walk, so that the slot of a candidate exactly
+  // a window size back still holds that candidate's own number; its number is known ahead.
+  const uint32_t Hash = ((FHash << 5) ^ Buffer[Current + 2]) & HashMask;
+  const uint16_t CurrentSeq = static_cast<uint16_t>(Four.BucketSeq[Hash] + 1);
+
+  bool Found = false;
+  if (PreviousLength < MaxLength) {
+    int32_t Best = PreviousLength != 0 ? PreviousLength : 2;
+    const int32_t Budget = Best >= SufficientLength ? FChainLimit / 4 : FChainLimit;
+    int32_t BestDistance = 0;
+    const int32_t WindowStart = FWindowStart;
+    const uint8_t* Here = Buffer + Current;
+    const uint32_t Key4 = Load32(Here);
+    const TFourByteChains::TSlot* Slots = Four.Slots.get();
+    int32_t Offset = Best >= 3 ? Best - 3 : 0;
+    uint32_t Key = Load32(Here + Offset);
+    int32_t Candidate = static_cast<int32_t>(Four.Head[FourByteHash(Key4)]) - 1;
+    // Candidates whose first four bytes equal the current ones share its three-byte hash;
+    // their place in that hash's walk is the difference of the numbers. Those from the
+    // limit on were never examined by that walk, and older ones lie further still.
+    while (Candidate >= WindowStart) {
+      const uint8_t* There = Buffer + Candidate;
+      const uint32_t Slot = (Base + static_cast<uint32_t>(Candidate)) & Mask;
+      const TFourByteChains::TSlot Link = Slots[Slot];
+      const int32_t Next = static_cast<int32_t>(Link.Link) - 1;
+      if (Load32(There) == Key4) {
+        const int32_t Place = static_cast<uint16_t>(CurrentSeq - Link.Seq - 1);
+        if (Place >= Budget) break;
+        if (Load32(There + Offset) == Key) {
+          const int32_t Length = CommonLength(Here, There, MaxLength);
+          if (Length > Best) {
+            Best = Length;
+            BestDistance = Current - Candidate;
+            if (Best >= SufficientLength) break;
+            Offset = Best - 3;
+            Key = Load32(Here + Offset);
+          }
+        }
+      }
+      if (Candidate <= WindowStart) break;
+      Candidate = Next;
+    }
+
+    if (Best < 3 && PreviousLength == 0) {
+      // No match of four bytes or more within the limit: the walk's answer is its first
+      // candidate with three equal bytes, if one lies within the limit.
+      const uint16_t* Chain = FChain.get();
+      int32_t Left = Budget;
+      const uint32_t Key3 = Key4 & (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
+      const uint32_t Mask3 = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+      int32_t C = static_cast<int32_t>(FHead[Hash]) - 1;
+      while (C >= WindowStart && C < Current) {
+        if ((Load32(Buffer + C) & Mask3) == Key3) {
+          Best = CommonLength(Here, Buffer + C, MaxLength);
+          BestDistance = Current - C;
+          break;
+        }
+        if (--Left <= 0 || C <= WindowStart) break;
+        C = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(C)) & Mask]) - 1;
+      }
+    }
+
+    if (Best >= 3 && PreviousLength < Best) {
+      Match.Length = Best;
+      Match.Distance = BestDistance;
+      Found = true;
+    }
+  }
+  InsertRun(Current, 1);
+  return Found;
 }
 
 void TCvDfInputWindow::ReadSourceAt(void* Buffer, int32_t Count, int64_t Offset) {

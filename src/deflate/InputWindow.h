@@ -81,12 +81,18 @@ private:
   // Bytes after the buffer end that word-wise compares and the rolling hash may read; they
   // never decide a match (matches are cut at the look-ahead end).
   static constexpr int32_t Slack = 16;
+  static constexpr int32_t FourByteMinimumInput = 16384;
 
   void Refill();
   void Slide();
   void ReportProgress();
   // Links Count positions from First (buffer indices) into the chains of their hashes.
   void InsertRun(int32_t First, int32_t Count);
+  // The search as the chains define it: insert the current position, walk its chain.
+  bool SearchChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength, TCvDfMatchInfo& Match);
+  // The same result through the four-byte chains (see FFour).
+  bool SearchFourByteChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
+                           TCvDfMatchInfo& Match);
 
   // Invariants: 0 <= FWindowStart <= FCurrent <= FLookAheadEnd <= FBufferEnd;
   // FCurrent - FWindowStart <= FWindowSize, with equality once FStartMoves is set.
@@ -102,6 +108,27 @@ private:
   // a window size back, and the search stops there.
   std::unique_ptr<uint16_t[]> FChain;
   std::unique_ptr<uint16_t[]> FHead;
+  // A faster way to the same search result for long searches. The walk above visits every
+  // position of the current hash, newest first, and stops after the chain limit; most of
+  // them cannot beat the best match because their first four bytes differ. FFour keeps a
+  // second set of chains over the first four bytes, and numbers the positions of each hash
+  // in order (FBucketSeq, FPosSeq), so that the place a candidate has in the walk above,
+  // and thus whether the chain limit reaches it, is a subtraction. Positions join the
+  // four-byte chains lazily (up to FFourUpTo), once their fourth byte has been read.
+  struct TFourByteChains {
+    static constexpr int32_t HashBits = 15;
+    // Per chain slot, side by side so that a candidate costs one memory access: its link in
+    // the four-byte chain and its number among the positions of its three-byte hash.
+    struct TSlot {
+      uint16_t Link;
+      uint16_t Seq;
+    };
+    std::unique_ptr<uint16_t[]> BucketSeq;  // per hash of three bytes: positions inserted so far
+    std::unique_ptr<uint16_t[]> Head;       // per hash of four bytes
+    std::unique_ptr<TSlot[]> Slots;         // per chain slot
+    int32_t UpTo = 0;                       // positions below this buffer index are linked
+  };
+  std::unique_ptr<TFourByteChains> FFour;
   uint32_t FHash = 0;
   uint32_t FCrc;
   int32_t FCurrent = 0;

@@ -12,7 +12,8 @@
 using namespace DeflateFormat;
 
 TCvDfLZStream::TCvDfLZStream(TCvDfInputWindow& Window) : FWindow(Window) {
-  FBuffer = std::make_unique<uint8_t[]>(BufferSize);
+  // Tokens are written before they are read: no need to clear 160 KB for every item.
+  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BufferSize);
   FWrite = FBuffer.get();
   ResetBlock(Window.StreamOffset());
 }
