@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The export through the real windows of the program, with screenshots kept as artifacts:
+# the main window with the folder filled in, and the completion message over the progress
+# window. Then OK ends the program, and the archive must be on the Wine Desktop.
+#   export_screenshots.sh WINE_RUN BIN_DIR SCRIPTS_DIR ARTIFACTS_DIR
+set -euo pipefail
+wine_run=$1 bin=$2 scripts=$3 artifacts=$4
+demo=$(mktemp -d /tmp/qv-shot-demo.XXXXXX)
+trap 'rm -rf "$demo"' EXIT
+"$scripts/make-demo.sh" "$demo/Quarven" >/dev/null
+mkdir -p "$artifacts"
+main="Quarven Settings File Exporter"
+win_demo="Z:${demo//\//\\}\\Quarven"
+"$wine_run" "$bin/MoveQUARVENFiles.exe" "/installdir=$win_demo" &
+program=$!
+"$wine_run" "$bin/qvwindow.exe" wait "$main" 30
+sleep 1
+import -window root "$artifacts/main-window-filled.png"
+"$wine_run" "$bin/qvwindow.exe" click "$main" "&OK"
+# The completion message's box carries the program's name as its caption.
+"$wine_run" "$bin/qvwindow.exe" wait "MoveQUARVENFiles" 60
+sleep 1
+import -window root "$artifacts/completion-message.png"
+"$wine_run" "$bin/qvwindow.exe" click "MoveQUARVENFiles" "OK"
+wait $program
+echo "screenshots: $artifacts/main-window-filled.png $artifacts/completion-message.png"
