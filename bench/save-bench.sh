@@ -31,7 +31,8 @@ measure() {
   for _ in $(seq "$runs"); do
     rm -f "$archive"
     local out
-    out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; }
+    out=$(tail -n 1 "$work/time.txt")
     times+=("${out% *}")
     local kb=${out#* }
     [ "$kb" -gt "$peak" ] && peak=$kb

@@ -90,7 +90,7 @@ DWORD RetryWhileLocked(const std::function<DWORD()>& Attempt) {
 }
 
 // The archive file's folder, with a backslash.
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\') + 1); }
+std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of("\\/") + 1); }
 }  // namespace
 
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {

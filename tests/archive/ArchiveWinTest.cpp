@@ -456,3 +456,51 @@ TEST_F(ArchiveOnDisk, MeterLinksShowItemAndArchiveProgress) {
   Zipper.RemoveMeterLink(&ItemLink);
   EXPECT_EQ(Zipper.ItemProgressMeter, nullptr);
 }
+
+TEST_F(ArchiveOnDisk, FreshenTakesChangedFilesReplaceTakesAllAndTheLogNamesThem) {
+  Root->AddFile("base\\one.ini", "first");
+  Root->AddFile("base\\two.ini", "same");
+  {
+    auto Zipper = OpenZipper(ArchivePath);
+    Zipper->AddFilesByMask("one.ini;two.ini", "", 0);
+    Zipper->CloseCurrentArchive();
+  }
+  Root->AddFile("base\\one.ini", "first, changed");
+  {
+    auto Zipper = OpenZipper(ArchivePath);
+    Zipper->SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots, soFreshen});
+    Zipper->SetLogFile(Root->Path() + "items.log");
+    Zipper->AddFilesByMask("one.ini;two.ini", "", 0);
+    EXPECT_EQ(Zipper->Archive()->Item(0).Action, iaFreshen);
+    EXPECT_EQ(Zipper->Archive()->Item(1).Action, iaNone);  // unchanged: kept as it is
+    Zipper->CloseCurrentArchive();
+  }
+  EXPECT_EQ(ReadBack(ArchivePath)->Item(0).UncompressedSize(), 14u);
+  const std::string Log = ReadFileBytes(Root->Path() + "items.log");
+  EXPECT_EQ(Log.rfind(ArchivePath + " logging ", 0), 0u) << Log;
+  EXPECT_NE(Log.find("one.ini freshened "), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("two.ini"), std::string::npos) << Log;
+
+  Root->AddFile("base\\two.ini", "same, but replaced");
+  {
+    auto Zipper = OpenZipper(ArchivePath);
+    Zipper->SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots, soReplace});
+    Zipper->AddFilesByMask("two.ini", "", 0);
+    EXPECT_EQ(Zipper->Archive()->Item(1).Action, iaReplace);
+    Zipper->CloseCurrentArchive();
+  }
+  EXPECT_EQ(ReadBack(ArchivePath)->Item(1).UncompressedSize(), 18u);
+  EXPECT_TRUE(Failures.empty());
+  KeepForCheckers(ArchivePath, "freshened", {"one.ini", "two.ini"});
+}
+
+TEST_F(ArchiveOnDisk, AutoSaveWritesAfterEveryChange) {
+  Root->AddFile("base\\one.ini", "1");
+  Root->AddFile("base\\two.ini", "2");
+  auto Zipper = OpenZipper(ArchivePath);
+  Zipper->SetAutoSave(true);
+  Zipper->AddFilesByMask("one.ini", "", 0);
+  EXPECT_EQ(StoredNames(*ReadBack(ArchivePath)), std::vector<std::string>{"one.ini"});
+  Zipper->AddFilesByMask("two.ini", "", 0);
+  EXPECT_EQ(StoredNames(*ReadBack(ArchivePath)), (std::vector<std::string>{"one.ini", "two.ini"}));
+}
