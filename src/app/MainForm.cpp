@@ -45,52 +45,32 @@ TFormProperties MainProperties() {
 }
 
 std::vector<TControlProperties> MainControls() {
-  TControlProperties Label1;
-  Label1.Name = "Label1";
-  Label1.Kind = ckLabel;
-  Label1.Left = 17, Label1.Top = 17, Label1.Width = 573, Label1.Height = 43;
-  Label1.Text =
+  TControlProperties Label1 = ControlAt(
+      "Label1", ckLabel, 17, 17, 573, 43,
       "This program will create a .QvZip file containing all of the settings used by your Quarven programs. "
-      "You can use the file to move the settings to a new computer.";
+      "You can use the file to move the settings to a new computer.");
   Label1.WordWrap = true;
   Label1.Transparent = true;
 
-  TControlProperties Label2;
-  Label2.Name = "Label2";
-  Label2.Kind = ckLabel;
-  Label2.Left = 30, Label2.Top = 72, Label2.Width = 473, Label2.Height = 18;
-  Label2.Text = "What is the hard disk subdirectory where you have installed Quarven?";
+  TControlProperties Label2 =
+      ControlAt("Label2", ckLabel, 30, 72, 473, 18, "What is the hard disk subdirectory where you have installed Quarven?");
   Label2.Transparent = true;
   Label2.AutoSize = true;
 
-  TControlProperties DirBtn;
-  DirBtn.Name = "DirBtn";
-  DirBtn.Kind = ckSpeedButton;
-  DirBtn.Left = 586, DirBtn.Top = 96, DirBtn.Width = 29, DirBtn.Height = 30;
+  TControlProperties DirBtn = ControlAt("DirBtn", ckSpeedButton, 586, 96, 29, 30);
   DirBtn.GroupIndex = 5;
   DirBtn.AllowAllUp = true;
   DirBtn.Glyph = OpenFolderGlyph();
 
-  TControlProperties QvPath;
-  QvPath.Name = "QvPath";
-  QvPath.Kind = ckEdit;
-  QvPath.Left = 55, QvPath.Top = 97, QvPath.Width = 522, QvPath.Height = 25;
+  TControlProperties QvPath = ControlAt("QvPath", ckEdit, 55, 97, 522, 25);
   QvPath.TabOrder = 0;
 
-  TControlProperties OkBtn;
-  OkBtn.Name = "OkBtn";
-  OkBtn.Kind = ckButton;
-  OkBtn.Left = 25, OkBtn.Top = 140, OkBtn.Width = 80, OkBtn.Height = 26;
-  OkBtn.Text = "&OK";
+  TControlProperties OkBtn = ControlAt("OkBtn", ckButton, 25, 140, 80, 26, "&OK");
   OkBtn.Default = true;
   OkBtn.Enabled = false;
   OkBtn.TabOrder = 1;
 
-  TControlProperties CancelBtn;
-  CancelBtn.Name = "CancelBtn";
-  CancelBtn.Kind = ckButton;
-  CancelBtn.Left = 127, CancelBtn.Top = 140, CancelBtn.Width = 79, CancelBtn.Height = 26;
-  CancelBtn.Text = "&Cancel";
+  TControlProperties CancelBtn = ControlAt("CancelBtn", ckButton, 127, 140, 79, 26, "&Cancel");
   CancelBtn.Cancel = true;
   CancelBtn.TabOrder = 2;
 

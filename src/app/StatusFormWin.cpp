@@ -16,24 +16,19 @@ TFormProperties StatusProperties() {
   return P;
 }
 
-TControlProperties Describe(const char* Name, TControlKind Kind, int Left, int Top, int Width, int Height,
-                           const char* Text = "") {
-  TControlProperties P;
-  P.Name = Name;
-  P.Kind = Kind;
-  P.Left = Left, P.Top = Top, P.Width = Width, P.Height = Height;
-  P.Text = Text;
-  P.AutoSize = Kind == ckLabel;
+TControlProperties Label(const char* Name, int Left, int Top, int Width, int Height, const char* Text) {
+  TControlProperties P = ControlAt(Name, ckLabel, Left, Top, Width, Height, Text);
+  P.AutoSize = true;
   return P;
 }
 }  // namespace
 
 TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusProperties(), Owner) {
   CreateControls({
-      Describe("CvMeter1", ckMeter, 138, 40, 218, 20),
-      Describe("CvMeter2", ckMeter, 138, 70, 218, 19),
-      Describe("Label1", ckLabel, 20, 40, 83, 16, "Item Progress"),
-      Describe("Label2", ckLabel, 20, 70, 103, 16, "Archive Progress"),
+      ControlAt("CvMeter1", ckMeter, 138, 40, 218, 20),
+      ControlAt("CvMeter2", ckMeter, 138, 70, 218, 19),
+      Label("Label1", 20, 40, 83, 16, "Item Progress"),
+      Label("Label2", 20, 70, 103, 16, "Archive Progress"),
   });
   CvVCLMeterLink1.SetMeter(&CvMeter1());
   CvVCLMeterLink2.SetMeter(&CvMeter2());

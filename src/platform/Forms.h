@@ -60,6 +60,11 @@ struct TControlProperties {
   std::string CustomClass;   // ckCustom: registered window class
 };
 
+// A control's description with its position and size (at 130 pixels per inch); the other
+// settings keep their defaults and can be set on the result.
+TControlProperties ControlAt(const std::string& Name, TControlKind Kind, int Left, int Top, int Width, int Height,
+                             const std::string& Text = std::string());
+
 class TForm;
 
 class TControl {

@@ -32,6 +32,16 @@ int ScreenPixelsPerInch() {
 // ---------------------------------------------------------------------------------------
 // Controls
 
+TControlProperties ControlAt(const std::string& Name, TControlKind Kind, int Left, int Top, int Width, int Height,
+                             const std::string& Text) {
+  TControlProperties P;
+  P.Name = Name;
+  P.Kind = Kind;
+  P.Left = Left, P.Top = Top, P.Width = Width, P.Height = Height;
+  P.Text = Text;
+  return P;
+}
+
 TControl::TControl(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id)
     : FOwner(Owner), FProperties(Properties), FHandle(Handle), FId(Id) {}
 

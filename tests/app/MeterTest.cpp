@@ -8,11 +8,7 @@ namespace {
 class TMeterForm : public TForm {
 public:
   TMeterForm() : TForm(Properties()) {
-    TControlProperties Meter;
-    Meter.Name = "Meter";
-    Meter.Kind = ckMeter;
-    Meter.Left = 10, Meter.Top = 10, Meter.Width = 200, Meter.Height = 20;
-    CreateControls({Meter});
+    CreateControls({ControlAt("Meter", ckMeter, 10, 10, 200, 20)});
   }
   TCvMeter& Meter() const { return Control<TCvMeter>("Meter"); }
 
