@@ -21,6 +21,22 @@ T* WindowOwner(HWND Window) {
   return reinterpret_cast<T*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
 }
 
+// Paint and background messages of a control that draws all of itself; true when handled.
+template <typename F>
+bool HandleSelfPaint(HWND Window, UINT Message, F Paint, LRESULT& Result) {
+  if (Message == WM_ERASEBKGND) {
+    Result = 1;  // the paint covers every pixel: erasing first would only flicker
+    return true;
+  }
+  if (Message != WM_PAINT) return false;
+  PAINTSTRUCT Paints;
+  HDC DC = BeginPaint(Window, &Paints);
+  Paint(DC);
+  EndPaint(Window, &Paints);
+  Result = 0;
+  return true;
+}
+
 int ScreenPixelsPerInch() {
   HDC Screen = GetDC(nullptr);
   int Result = GetDeviceCaps(Screen, LOGPIXELSY);
@@ -120,16 +136,9 @@ void TSpeedButton::Paint(HDC DC) {
 LRESULT CALLBACK TSpeedButton::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   TSpeedButton* Self = WindowOwner<TSpeedButton>(Window);
   if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
+  LRESULT Result = 0;
+  if (HandleSelfPaint(Window, Message, [Self](HDC DC) { Self->Paint(DC); }, Result)) return Result;
   switch (Message) {
-    case WM_PAINT: {
-      PAINTSTRUCT Paint;
-      HDC DC = BeginPaint(Window, &Paint);
-      Self->Paint(DC);
-      EndPaint(Window, &Paint);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (Self->Enabled()) {
@@ -205,19 +214,9 @@ void TCvMeter::Paint(HDC DC) {
 LRESULT CALLBACK TCvMeter::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   TCvMeter* Self = WindowOwner<TCvMeter>(Window);
   if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
-  switch (Message) {
-    case WM_PAINT: {
-      PAINTSTRUCT Paint;
-      HDC DC = BeginPaint(Window, &Paint);
-      Self->Paint(DC);
-      EndPaint(Window, &Paint);
-      return 0;
-    }
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcA(Window, Message, WParam, LParam);
-  }
+  LRESULT Result = 0;
+  if (HandleSelfPaint(Window, Message, [Self](HDC DC) { Self->Paint(DC); }, Result)) return Result;
+  return DefWindowProcA(Window, Message, WParam, LParam);
 }
 
 // ---------------------------------------------------------------------------------------
