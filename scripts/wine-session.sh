@@ -27,6 +27,14 @@ wine_session_start() {
     mkdir -p "$fonts"
     cp /usr/share/wine/fonts/*.ttf "$fonts/"
   fi
+  # Drive A: is a folder that Wine reports as a removable (floppy) drive, for the saves
+  # that write sets of disks. The drive type takes effect with the next wineserver.
+  mkdir -p "$win64/floppy-a"
+  ln -sfn "$win64/floppy-a" "$WINEPREFIX/dosdevices/a:"
+  if ! grep -q '^"a:"="floppy"' "$WINEPREFIX/system.reg"; then
+    HOME="$wine_home" wine reg add 'HKLM\Software\Wine\Drives' /v a: /d floppy /f >/dev/null 2>&1
+    HOME="$wine_home" wineserver -w
+  fi
   # A wineserver left from an earlier run may serve another display: start afresh.
   HOME="$wine_home" wineserver -k 2>/dev/null || true
   HOME="$wine_home" wineserver -p

@@ -15,6 +15,7 @@
 #include "Files.h"
 #include "Format.h"
 #include "SpanStream.h"
+#include "SpanWriteStream.h"
 #include "SystemErrors.h"
 #include "VirtualMemoryStream.h"
 
@@ -91,7 +92,49 @@ DWORD RetryWhileLocked(const std::function<DWORD()>& Attempt) {
 
 // The archive file's folder, with a backslash.
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of("\\/") + 1); }
+
+// Path with its extension (from the last dot of the file name) replaced by Extension.
+std::string WithExtension(const std::string& Path, const std::string& Extension) {
+  const size_t Dot = Path.find_last_of('.');
+  const size_t Folder = Path.find_last_of("\\/");
+  const bool HasExtension = Dot != std::string::npos && (Folder == std::string::npos || Dot > Folder);
+  return (HasExtension ? Path.substr(0, Dot) : Path) + Extension;
+}
+
+// The default name of part PartNumber (2 and up) of a set written to local media: ".z02"
+// to ".z09", then ".z10" and on.
+std::string DefaultPartName(const std::string& ArchiveName, int32_t PartNumber) {
+  return WithExtension(ArchiveName, Format(PartNumber < 10 ? ".z0%d" : ".z%d", PartNumber));
+}
+
+void ReplaceFile(const std::string& From, const std::string& To) {
+  DWORD Error = RetryWhileLocked([&] {
+    return MoveFileExA(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? static_cast<DWORD>(ERROR_SUCCESS)
+               : GetLastError();
+  });
+  if (Error != ERROR_SUCCESS) {
+    throw EInOutError(Format("Cannot replace the file \"%s\". %s", To, SysErrorMessage(Error)), Error);
+  }
+}
+
+void SetDiskLabel(const std::string& ArchiveName, int32_t DiskNumber) {
+  SetVolumeLabelA(DriveRootOf(ArchiveName).c_str(), Format("PKBACK# %3.3d", DiskNumber).c_str());
+}
 }  // namespace
+
+uint16_t TCvSpanLayout::DiskOf(int64_t Position) const {
+  if (!MaySpan) return 0;
+  const int64_t Disk = Position / Capacity;
+  if (Disk > 0xFFFF) {
+    throw ECvException(Format("The archive would need more than 65,536 parts of %d bytes", static_cast<int32_t>(Capacity)));
+  }
+  return static_cast<uint16_t>(Disk);
+}
+
+uint32_t TCvSpanLayout::OffsetOf(int64_t Position) const {
+  return static_cast<uint32_t>(Position - DiskOf(Position) * Capacity);
+}
 
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   std::unique_ptr<TFileStream> File;
@@ -161,11 +204,12 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
 
 // ---------------------------------------------------------------------------------------
 
-void TCvZipArchive::CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory) {
+void TCvZipArchive::CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
+                                 const TCvSpanLayout& Layout) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   Old.SetPosition(R.RelativeOffsetOfLocalHeader);
-  R.DiskNumberStart = 0;
-  R.RelativeOffsetOfLocalHeader = static_cast<uint32_t>(Work.Position());
+  R.DiskNumberStart = Layout.DiskOf(Work.Position());
+  R.RelativeOffsetOfLocalHeader = Layout.OffsetOf(Work.Position());
   TCvZipLocalFileHeader OldLocal;
   OldLocal.LoadFromStream(Old);
   TCvZipLocalFileHeader(R).SaveToStream(Work);
@@ -176,12 +220,13 @@ void TCvZipArchive::CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, 
   R.SaveToStream(CentralDirectory);
 }
 
-void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory) {
+void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory,
+                                 const TCvSpanLayout& Layout) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t Start = Work.Position();
   try {
-    R.DiskNumberStart = 0;
-    R.RelativeOffsetOfLocalHeader = static_cast<uint32_t>(Start);
+    R.DiskNumberStart = Layout.DiskOf(Start);
+    R.RelativeOffsetOfLocalHeader = Layout.OffsetOf(Start);
     TCvVirtualMemoryStream ItemStream(TempDirectory());
     if (Item.Action == iaStreamAdd) {
       if (!InsertFromStreamHelper || !InputStream()) throw ECvZipNoInsertion();
@@ -213,19 +258,22 @@ void TCvZipArchive::SaveArchive() {
   if (!Password().empty()) {
     throw ECvException(std::string("Encrypted archives are not supported: clear the password to save the archive"));
   }
-  if (SpanningThreshold() > 0) throw ECvSpanningNotSupported();
-
   // Kept entries are read from the archive file while the new one is assembled.
   if (auto* Span = dynamic_cast<TCvSpanStream*>(Stream()); Span && Span->Writing()) {
     CloseStream();
     SetOwnedStream(std::make_unique<TCvSpanStream>(ArchiveName(), fmOpenRead | fmShareDenyWrite));
   }
   TStream& Old = *Stream();
+  const TCvSpanLayout Layout = PlanLayout(Old);
 
   TCvVirtualMemoryStream Work(TempDirectory());
   if (FStubSize > 0) {
     Old.SetPosition(0);
     Work.CopyFrom(Old, FStubSize);
+  } else if (Layout.MaySpan) {
+    uint8_t Marker[4];
+    PutUInt32LE(Marker, ZipSingleSpanMarker);
+    Work.WriteBuffer(Marker, 4);
   }
   TMemoryStream CentralDirectory;
   FFooter.EntriesOnThisDisk = 0;
@@ -239,14 +287,14 @@ void TCvZipArchive::SaveArchive() {
     switch (Zip.Action) {
       case iaNone:
       case iaMove:
-        CopyKeptItem(Zip, Old, Work, CentralDirectory);
+        CopyKeptItem(Zip, Old, Work, CentralDirectory, Layout);
         ++Entries;
         break;
       case iaAdd:
       case iaFreshen:
       case iaReplace:
       case iaStreamAdd:
-        CompressItem(Zip, Work, CentralDirectory);
+        CompressItem(Zip, Work, CentralDirectory, Layout);
         if (Zip.Action != iaDelete) ++Entries;
         break;
       default:
@@ -265,18 +313,34 @@ void TCvZipArchive::SaveArchive() {
     throw ECvException(Format("The archive cannot hold %u files: a ZIP file lists at most 65,535", Entries));
   }
 
+  // A central directory that does not fit in what is left of a disk starts on the next one.
+  if (Layout.MaySpan) {
+    const int64_t Left = Layout.Capacity - Layout.OffsetOf(Work.Position());
+    if (Left > 0 && Left < CentralDirectory.Size() + 512) {
+      const std::vector<uint8_t> Padding(static_cast<size_t>(Left + 1), 0);  // the directory starts at offset 1
+      Work.WriteBuffer(Padding.data(), static_cast<int32_t>(Padding.size()));
+    }
+  }
   FFooter.EntriesOnThisDisk = static_cast<uint16_t>(Entries);
   FFooter.TotalEntries = static_cast<uint16_t>(Entries);
-  FFooter.DiskWithCentralDirectory = 0;
-  FFooter.CentralDirectoryOffset = static_cast<uint32_t>(Work.Position());
+  FFooter.DiskWithCentralDirectory = Layout.DiskOf(Work.Position());
+  FFooter.CentralDirectoryOffset = Layout.OffsetOf(Work.Position());
   Work.CopyFrom(CentralDirectory, 0);
+  FCurrentDisk = SpanningThreshold() > 0 ? Layout.DiskOf(Work.Position()) : FFooter.DiskWithCentralDirectory;
   FFooter.CentralDirectorySize = static_cast<uint32_t>(CentralDirectory.Size());
-  FFooter.NumberOfThisDisk = 0;
+  FFooter.NumberOfThisDisk = FCurrentDisk;
   FFooter.SaveToStream(Work);
-  FCurrentDisk = 0;
-  SetSpanned(false);
 
-  WriteArchiveFile(Work);
+  SetSpanned(FCurrentDisk > 0 && Layout.Capacity < Work.Size() && Layout.MaySpan);
+  if (Spanned()) {
+    uint8_t Marker[4];
+    PutUInt32LE(Marker, ZipSpanMarker);
+    Work.SetPosition(0);
+    Work.WriteBuffer(Marker, 4);
+    Work.Seek(0, soEnd);
+  }
+
+  WriteArchiveFile(Work, Layout);
 
   for (int I = Count() - 1; I >= 0; --I) {
     if (Item(I).Action == iaDelete) {
@@ -290,10 +354,28 @@ void TCvZipArchive::SaveArchive() {
   DoArchiveProgress(100, Ignored);
 }
 
+// Where the work stream's bytes will land. A new archive on a removable drive may spread
+// over several disks of the drive's free space each; on other drives a set of parts is
+// written only when a threshold is set. Disk numbers and offsets are only ever split for
+// a set that may span: a single file keeps plain offsets whatever the drive's free space.
+TCvSpanLayout TCvZipArchive::PlanLayout(TStream& Old) {
+  TCvSpanLayout Layout;
+  Layout.Removable = IsRemovableDrive(ArchiveName());
+  int64_t Capacity = DriveFreeSpace(ArchiveName());
+  if (Layout.Removable) {
+    Layout.MaySpan = Old.Size() == 0;
+  } else if (SpanningThreshold() > 0) {
+    Layout.MaySpan = true;
+    Capacity = SpanningThreshold();
+  }
+  Layout.Capacity = Capacity > 0 ? Capacity : INT32_MAX;
+  return Layout;
+}
+
 // Writes the assembled archive into a new file beside the archive file and then puts it
 // in the archive file's place, so that a failure (a full disk, say) leaves the old archive
-// as it was.
-void TCvZipArchive::WriteArchiveFile(TStream& Work) {
+// as it was. A set of parts on removable disks is written in place, disk after disk.
+void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout) {
   if (auto* Memory = dynamic_cast<TMemoryStream*>(Stream())) {
     Memory->SetSize(0);
     Memory->CopyFrom(Work, 0);
@@ -301,52 +383,127 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work) {
   }
   const std::string Name = ArchiveName();
   CloseStream();
-  // The archive file must be writable, as writing it in place would need.
-  DWORD Attributes = GetFileAttributesA(Name.c_str());
-  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(ERROR_ACCESS_DENIED)), ERROR_ACCESS_DENIED);
+  CheckArchiveFileWritable(Name);
+  if (Spanned() && Layout.Removable) {
+    WriteDiskSet(Work, Layout);
+  } else if (SpanningThreshold() > 0) {
+    WriteLocalSet(Work, Layout);
+  } else {
+    WriteSingleFile(Work);
   }
-  if (Attributes != INVALID_FILE_ATTRIBUTES) {
-    DWORD Error = RetryWhileLocked([&] {
+  SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
+}
+
+// The archive file must be writable, as writing it in place would need.
+void TCvZipArchive::CheckArchiveFileWritable(const std::string& Name) {
+  const DWORD Attributes = GetFileAttributesA(Name.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES) return;
+  DWORD Error = ERROR_ACCESS_DENIED;
+  if ((Attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    Error = RetryWhileLocked([&] {
       HANDLE Check = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
       if (Check == INVALID_HANDLE_VALUE) return GetLastError();
       CloseHandle(Check);
       return static_cast<DWORD>(ERROR_SUCCESS);
     });
-    if (Error != ERROR_SUCCESS) {
-      throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
-    }
   }
+  if (Error != ERROR_SUCCESS) {
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
+  }
+}
 
-  char TempName[MAX_PATH] = {};
-  if (!GetTempFileNameA(FolderOf(Name).c_str(), "QVZ", 0, TempName)) {
-    RaiseLastOSError("Cannot create a new file beside \"" + Name + "\"");
-  }
+// Copies the work stream to Target; a failure other than an abort becomes ECvBadStream.
+void TCvZipArchive::CopyToArchiveStream(TStream& Work, TStream& Target) {
   try {
-    TFileStream Target(TempName, fmOpenReadWrite | fmShareDenyWrite);
-    Target.SetSize(0);
-    Target.SetPosition(0);
-    try {
-      Target.CopyFrom(Work, 0);
-    } catch (const ECvUserAbort&) {
-      throw;
-    } catch (const std::exception& E) {
-      throw ECvBadStream(std::current_exception(), E.what());
+    Target.CopyFrom(Work, 0);
+  } catch (const ECvUserAbort&) {
+    throw;
+  } catch (const std::exception& E) {
+    throw ECvBadStream(std::current_exception(), E.what());
+  }
+}
+
+// A new empty file beside the archive file, for writing the archive before it replaces it.
+std::string TCvZipArchive::NewFileBesideArchive() {
+  char TempName[MAX_PATH] = {};
+  if (!GetTempFileNameA(FolderOf(ArchiveName()).c_str(), "QVZ", 0, TempName)) {
+    RaiseLastOSError("Cannot create a new file beside \"" + ArchiveName() + "\"");
+  }
+  return TempName;
+}
+
+void TCvZipArchive::WriteSingleFile(TStream& Work) {
+  const std::string TempName = NewFileBesideArchive();
+  try {
+    {
+      TFileStream Target(TempName, fmOpenReadWrite | fmShareDenyWrite);
+      CopyToArchiveStream(Work, Target);
+      if (!FlushFileBuffers(Target.Handle())) RaiseLastOSError("Cannot write \"" + TempName + "\"");
     }
-    if (!FlushFileBuffers(Target.Handle())) RaiseLastOSError("Cannot write \"" + std::string(TempName) + "\"");
+    ReplaceFile(TempName, ArchiveName());
   } catch (...) {
-    DeleteFileA(TempName);
+    DeleteFileA(TempName.c_str());
     throw;
   }
-  DWORD Error = RetryWhileLocked([&] {
-    return MoveFileExA(TempName, Name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? static_cast<DWORD>(ERROR_SUCCESS)
-               : GetLastError();
-  });
-  if (Error != ERROR_SUCCESS) {
-    DeleteFileA(TempName);
-    throw EInOutError(Format("Cannot replace the archive file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
+}
+
+// A set of parts of at most SpanningThreshold bytes. The first part is written beside the
+// archive and every further part under the name the image request gives (by default the
+// archive's name with ".z02", ".z03", ...). Once all are written, the first part takes the
+// archive's name with ".Z01" and the last one the archive's name, as unzipping tools
+// expect of a split archive. A failure removes the parts of this save.
+void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
+  const std::string FirstPart = NewFileBesideArchive();
+  std::vector<std::string> Parts{FirstPart};
+  auto OpenFirst = [&](int32_t) { return std::make_unique<TFileStream>(FirstPart, fmOpenReadWrite | fmShareDenyWrite); };
+  auto OpenNext = [&](int32_t PartNumber) {
+    std::string PartName = DefaultPartName(ArchiveName(), PartNumber);
+    bool Abort = false;
+    if (OnRequestImage) OnRequestImage(*this, PartNumber, PartName, Abort);
+    if (Abort) throw ECvUserAbort();
+    auto Part = std::make_unique<TFileStream>(PartName, fmCreate);
+    Parts.push_back(PartName);
+    return Part;
+  };
+  try {
+    TCvSpanWriteStream Target(Layout.Capacity, OpenFirst, OpenNext);
+    Target.SetTotalSize(Work.Size());
+    CopyToArchiveStream(Work, Target);
+    Target.Finish();
+    if (Parts.size() > 1) ReplaceFile(FirstPart, WithExtension(ArchiveName(), ".Z01"));
+    ReplaceFile(Parts.back(), ArchiveName());
+  } catch (...) {
+    for (const std::string& Part : Parts) DeleteFileA(Part.c_str());
+    throw;
   }
-  SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
+}
+
+// A set of parts on the disks of a removable drive, each disk filled with as many bytes as
+// the first one had free: the archive file on every disk, the disks labelled
+// "PKBACK# 001", "PKBACK# 002", ... Every disk after the first is asked for
+// (OnRequestBlankDisk, else a message box); the archive file then holds the last part.
+void TCvZipArchive::WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout) {
+  FCurrentDisk = 0;
+  SetDiskLabel(ArchiveName(), 1);
+  auto OpenFirst = [&](int32_t) { return std::make_unique<TFileStream>(ArchiveName(), fmCreate); };
+  auto OpenNext = [&](int32_t PartNumber) {
+    RequestBlankDisk();
+    SetDiskLabel(ArchiveName(), PartNumber);
+    FCurrentDisk = static_cast<uint16_t>(PartNumber - 1);
+    return std::make_unique<TFileStream>(ArchiveName(), fmCreate);
+  };
+  TCvSpanWriteStream Target(Layout.Capacity, OpenFirst, OpenNext);
+  Target.SetTotalSize(Work.Size());
+  CopyToArchiveStream(Work, Target);
+}
+
+void TCvZipArchive::RequestBlankDisk() {
+  bool Abort = false;
+  if (OnRequestBlankDisk) {
+    OnRequestBlankDisk(*this, Abort);
+  } else {
+    Abort = MessageBoxA(nullptr, "Insert a blank floppy disk", "Insert floppy", MB_OKCANCEL | MB_TASKMODAL) != IDOK;
+  }
+  if (Abort) throw ECvUserAbort();
 }

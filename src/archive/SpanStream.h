@@ -1,7 +1,9 @@
 // The archive file's own stream: a file stream that insists on a full path and, for
-// writing, on a usable drive. (Writing sets of parts across disks is not supported yet.)
+// writing, on a usable drive; and the drive queries of the save. Sets of parts are written
+// through TCvSpanWriteStream.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "FileStream.h"
@@ -23,3 +25,10 @@ private:
 int32_t DriveFreeSpace(const std::string& Path);
 // True when Path lies on a removable drive.
 bool IsRemovableDrive(const std::string& Path);
+// The root ("A:\") of the drive that holds Path; empty for a network path.
+std::string DriveRootOf(const std::string& Path);
+
+// Puts Query in place of the drive's own free-space figure (null: the drive's again) and
+// returns the previous replacement; for saves that a test must make span small disks.
+using TDriveFreeSpaceQuery = int32_t (*)(const std::string& Path);
+TDriveFreeSpaceQuery SetDriveFreeSpaceOverride(TDriveFreeSpaceQuery Query);

@@ -23,6 +23,8 @@ const std::string& CheckedName(const std::string& FileName, uint16_t Mode) {
   return FileName;
 }
 
+TDriveFreeSpaceQuery FreeSpaceOverride = nullptr;
+
 std::string RootOf(const std::string& Path) {
   char Full[MAX_PATH * 2] = {};
   DWORD Length = GetFullPathNameA(Path.c_str(), sizeof Full, Full, nullptr);
@@ -46,7 +48,16 @@ int64_t ExtendedFreeSpace(const std::string& Folder) {
 TCvSpanStream::TCvSpanStream(const std::string& FileName, uint16_t Mode)
     : TFileStream(CheckedName(FileName, Mode), Mode), FWriting(IsWritingMode(Mode)) {}
 
+TDriveFreeSpaceQuery SetDriveFreeSpaceOverride(TDriveFreeSpaceQuery Query) {
+  TDriveFreeSpaceQuery Previous = FreeSpaceOverride;
+  FreeSpaceOverride = Query;
+  return Previous;
+}
+
+std::string DriveRootOf(const std::string& Path) { return RootOf(Path); }
+
 int32_t DriveFreeSpace(const std::string& Path) {
+  if (FreeSpaceOverride) return FreeSpaceOverride(Path);
   if (!HasDriveOrNetworkPart(Path)) return -1;
   if (Path.rfind("\\\\", 0) == 0) {
     std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);

@@ -8,6 +8,16 @@
 class TCvZipArchive;
 class TCvZipItem;
 
+// How a save lays the archive out: as one file, or as a set of parts of Capacity bytes
+// each, where every position is a disk number and an offset on that disk.
+struct TCvSpanLayout {
+  bool MaySpan = false;
+  bool Removable = false;
+  int64_t Capacity = 0x7FFFFFFF;
+  uint16_t DiskOf(int64_t Position) const;
+  uint32_t OffsetOf(int64_t Position) const;
+};
+
 // Compresses an item's source into ItemStream (installed by the archive component).
 using TCvInsertHelper = std::function<void(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream)>;
 using TCvInsertFromStreamHelper =
@@ -43,9 +53,18 @@ protected:
 
 private:
   void ReadCentralDirectory(TStream& Source);
-  void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory);
-  void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory);
-  void WriteArchiveFile(TStream& Work);
+  TCvSpanLayout PlanLayout(TStream& Old);
+  void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout);
+  void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
+                    const TCvSpanLayout& Layout);
+  void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout);
+  void CheckArchiveFileWritable(const std::string& Name);
+  void CopyToArchiveStream(TStream& Work, TStream& Target);
+  std::string NewFileBesideArchive();
+  void WriteSingleFile(TStream& Work);
+  void WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout);
+  void WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout);
+  void RequestBlankDisk();
 
   TCvZipSupportedMethod FCompressionMethodToUse = smBestMethod;
   TCvZipDeflationOption FDeflationOption = doNormal;

@@ -79,6 +79,7 @@ void TCvZipArchive::LoadArchive() {
     }
   });
   FCurrentDisk = FFooter.NumberOfThisDisk;
+  SetSpanned(Info.Spanned);
   bool Abort = false;
   DoArchiveProgress(100, Abort);
   FStubSize = Info.StubSize;

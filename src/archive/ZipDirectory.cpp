@@ -13,13 +13,18 @@ void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDi
   Source.SetPosition(0);
   if (Source.Read(First, 4) != 4) throw ECvZipInvalid();
   const uint32_t Lead = GetUInt32LE(First);
-  if (Lead == ZipSpanMarker || Lead == ZipSingleSpanMarker) throw ECvZipInvalid();
+  // The first part of a set of several parts holds no central directory.
+  if (Lead == ZipSpanMarker) throw ECvZipInvalid();
   Info.SelfExtracting = First[0] == 'M' && First[1] == 'Z';
 
   const int64_t EndRecord = FindEndOfCentralDirectory(Source);
   if (EndRecord < 0) throw ECvZipInvalid();
   Footer.LoadFromStream(Source);
-  if (Footer.NumberOfThisDisk != 0 || Footer.DiskWithCentralDirectory != 0) throw ECvZipInvalid();
+  // The last part of a set is read when the whole directory lies in it; its entries'
+  // data lie in other parts, so the archive is only listed, never rewritten.
+  if (Footer.DiskWithCentralDirectory != Footer.NumberOfThisDisk) throw ECvZipInvalid();
+  Info.Spanned = Footer.NumberOfThisDisk != 0;
+  if (Info.Spanned) Info.SelfExtracting = false;
   if (Footer.CentralDirectoryOffset > EndRecord) throw ECvZipInvalid();
 
   Source.SetPosition(Footer.CentralDirectoryOffset);

@@ -12,11 +12,13 @@
 struct TZipDirectoryInfo {
   bool SelfExtracting = false;  // the file starts with "MZ"
   int64_t StubSize = 0;         // for a self-extracting file: the smallest local-header offset
+  bool Spanned = false;         // the last part of a set of several parts
 };
 
 // Reads the end record into Footer and then every central directory header, handing each
 // entry to OnItem (with the number of entries read so far) in file order. A file of size 0
-// has no entries. The first part of a multi-part set, or a part other than the first, is
-// refused with ECvZipInvalid.
+// has no entries. A set that may span but has one part ("PK00" first) reads as one file;
+// of a set of several parts only the last part, when it holds the whole central
+// directory, can be read; any other part is refused with ECvZipInvalid.
 void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDirectoryInfo& Info,
                       const std::function<void(std::unique_ptr<TCvZipItem> Item, int32_t Read)>& OnItem);

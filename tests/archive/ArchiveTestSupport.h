@@ -18,8 +18,17 @@ std::vector<std::string> StoredNames(const TCvArchive& Archive);
 // Copies the archive to the checkers' folder as <Label>.zip with <Label>.names, the stored
 // names it must list, in order.
 void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, const std::vector<std::string>& Names);
+// Copies the parts of a set, in order, to the checkers' folder as sets\<Label>.z01,
+// <Label>.z02, ... and the last as sets\<Label>.zip, as split archives are named, with
+// <Label>.names.
+void KeepSetForCheckers(const std::vector<std::string>& PartPaths, const std::string& Label,
+                        const std::vector<std::string>& Names);
 // The folder of archives made by other tools (zip, 7z, Python) for the tests to read.
 std::string ForeignArchivesFolder();
 
 std::string ReadFileBytes(const std::string& Path);
 int64_t SizeOfFile(const std::string& Path);
+
+// Count bytes that do not compress (the same for the same Seed), and settings-like text.
+std::string RandomBytes(size_t Count, unsigned Seed);
+std::string TextOf(size_t Count);

@@ -20,19 +20,6 @@ struct TFailure {
   std::string Message;
 };
 
-std::string RandomBytes(size_t Count, unsigned Seed) {
-  std::mt19937 Random(Seed);
-  std::string Bytes(Count, '\0');
-  for (char& C : Bytes) C = static_cast<char>(Random() & 0xFF);
-  return Bytes;
-}
-
-std::string TextOf(size_t Count) {
-  std::string Text;
-  while (Text.size() < Count) Text += "[Settings]\r\nColour=Blue\r\nWindow=100,200,300,400\r\n";
-  return Text.substr(0, Count);
-}
-
 void SetLocalWriteTime(const std::string& Path, WORD Year, WORD Month, WORD Day, WORD Hour, WORD Minute, WORD Second) {
   SYSTEMTIME Local{Year, Month, 0, Day, Hour, Minute, Second, 0};
   FILETIME LocalTime, Utc;

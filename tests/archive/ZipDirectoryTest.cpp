@@ -5,9 +5,12 @@
 #include "ZipDirectory.h"
 
 namespace {
-// A stored archive of the given names (each with 3 bytes of data), as bytes.
-std::string ArchiveOf(const std::vector<std::string>& Names, const std::string& Comment = "") {
+// A stored archive of the given names (each with 3 bytes of data), as bytes; Lead comes
+// first, and Disk is the part number the end record gives for itself and the directory.
+std::string ArchiveOf(const std::vector<std::string>& Names, const std::string& Comment = "",
+                      const std::string& Lead = "", uint16_t Disk = 0) {
   TMemoryStream S, Directory;
+  if (!Lead.empty()) S.WriteBuffer(Lead.data(), static_cast<int32_t>(Lead.size()));
   for (const std::string& Name : Names) {
     TCvZipDirectoryFileHeader H;
     H.VersionNeededToExtract = 10;
@@ -23,16 +26,18 @@ std::string ArchiveOf(const std::vector<std::string>& Names, const std::string& 
   Footer.CentralDirectoryOffset = static_cast<uint32_t>(S.Position());
   Footer.CentralDirectorySize = static_cast<uint32_t>(Directory.Size());
   Footer.SetComment(Comment);
+  Footer.NumberOfThisDisk = Footer.DiskWithCentralDirectory = Disk;
   S.CopyFrom(Directory, 0);
   Footer.SaveToStream(S);
   return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
-std::vector<std::string> Read(const std::string& Bytes, int32_t* Progress = nullptr) {
+std::vector<std::string> Read(const std::string& Bytes, int32_t* Progress = nullptr, TZipDirectoryInfo* Found = nullptr) {
   TMemoryStream S;
   S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
   TCvZipDirectoryFileFooter Footer;
-  TZipDirectoryInfo Info;
+  TZipDirectoryInfo Local;
+  TZipDirectoryInfo& Info = Found ? *Found : Local;
   std::vector<std::string> Names;
   ReadZipDirectory(S, Footer, Info, [&](std::unique_ptr<TCvZipItem> Item, int32_t Count) {
     Names.push_back(Item->StoredName());
@@ -51,6 +56,15 @@ TEST(ZipDirectory, ReadsEveryEntryInOrderBehindAnyComment) {
   EXPECT_EQ(Read(ArchiveOf(Names, "ten bytes!")), Names);
   EXPECT_TRUE(Read(ArchiveOf({})).empty());
   EXPECT_TRUE(Read("").empty());
+}
+
+TEST(ZipDirectory, OnePartOfASetThatMaySpanAndTheLastPartOfALargerSetAreRead) {
+  const std::vector<std::string> Names{"kvd.ini", "z.dat"};
+  TZipDirectoryInfo Info;
+  EXPECT_EQ(Read(ArchiveOf(Names, "", "PK00"), nullptr, &Info), Names);
+  EXPECT_FALSE(Info.Spanned);
+  EXPECT_EQ(Read(ArchiveOf(Names, "", "", 2), nullptr, &Info), Names);
+  EXPECT_TRUE(Info.Spanned);
 }
 
 TEST(ZipDirectory, DamagedBytesAreRefusedWithTheArchiveErrors) {

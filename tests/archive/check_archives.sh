@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks every archive the Windows tests kept, with tools no one here wrote: unzip, Python's
 # zipfile, 7z and bsdtar must all accept it, and it must list exactly the expected names.
+# Sets of parts (in sets/, named as split archives: .z01, .z02, ..., .zip) are checked with
+# 7z, the one of these tools that reads split archives.
 #   check_archives.sh FOLDER
 set -uo pipefail
 folder=$1
@@ -26,6 +28,20 @@ for archive in "${archives[@]}"; do
     echo "ok      $label"
   else
     echo "FAILED  $label: ${problems[*]}"
+    failed=1
+  fi
+done
+for archive in "$folder"/sets/*.zip; do
+  label=$(basename "$archive" .zip)
+  problems=()
+  7z t "$archive" >/dev/null 2>&1 || problems+=("7z t")
+  listed=$(7z l -slt "$archive" 2>/dev/null | sed -n 's/^Path = //p' | tail -n +2)
+  expected=$(cat "$folder/sets/$label.names" 2>/dev/null)
+  [ "$listed" == "$expected" ] || problems+=("names: got [$(echo $listed)] expected [$(echo $expected)]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok      set $label"
+  else
+    echo "FAILED  set $label: ${problems[*]}"
     failed=1
   fi
 done
