@@ -1,55 +1,14 @@
 // Developer diagnostics that are safe to call at any time: through the application logger
 // at the "debug" level once logging is set up, straight to the debugger output before.
-// Also the framework's seven log levels, the application logger and the path of the
-// logging configuration file.
+// Also the application logger and the path of the logging configuration file.
 #pragma once
 
-#include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "Format.h"
-
-// A log level: a lower-case name and a 32-bit value. Each level is one object shared by
-// reference; two levels are the same level when they are the same object.
-class TLogLevel {
-public:
-  constexpr TLogLevel(const char* Name, int32_t Value) : FName(Name), FValue(Value) {}
-  TLogLevel(const TLogLevel&) = delete;
-  TLogLevel& operator=(const TLogLevel&) = delete;
-
-  const char* Name() const { return FName; }
-  int32_t Value() const { return FValue; }
-  // This level is at least Other when its value is not below Other's.
-  bool IsAtLeast(const TLogLevel& Other) const { return FValue >= Other.FValue; }
-
-private:
-  const char* FName;
-  int32_t FValue;
-};
-
-// Inline variables: one object each for the whole program, so that identity comparisons hold.
-inline constexpr TLogLevel LogLevelAll{"all", INT32_MIN};
-inline constexpr TLogLevel LogLevelDebug{"debug", 10000};
-inline constexpr TLogLevel LogLevelInfo{"info", 20000};
-inline constexpr TLogLevel LogLevelWarn{"warn", 30000};
-inline constexpr TLogLevel LogLevelError{"error", 40000};
-inline constexpr TLogLevel LogLevelFatal{"fatal", 50000};
-inline constexpr TLogLevel LogLevelOff{"off", INT32_MAX};
-
-// What the helpers need of a logger of the logging framework. The framework's logger
-// hierarchy owns its loggers; this module never frees one.
-class TLogLogger {
-public:
-  virtual ~TLogLogger() = default;
-  // True when Level is at least the logger's effective level (its own, else its nearest
-  // ancestor's); the hierarchy-wide threshold plays no part.
-  virtual bool IsEnabledFor(const TLogLevel& Level) const = 0;
-  // Logs Msg at Level with the exception E attached (none when null). The framework drops
-  // the event when Level is below the hierarchy-wide threshold or not enabled here.
-  virtual void Log(const TLogLevel& Level, const std::string& Msg, const std::exception* E) = 0;
-};
+#include "LogHierarchy.h"
+#include "LogLevel.h"
 
 // The logger the helpers write to; empty (null) until the logging set-up chooses one.
 TLogLogger* AppLogger();

@@ -12,7 +12,7 @@ namespace {
 // A logger at a fixed effective level that keeps what it is asked to log.
 class TRecordingLogger : public TLogLogger {
 public:
-  explicit TRecordingLogger(const TLogLevel& Level) : FLevel(Level) {}
+  explicit TRecordingLogger(const TLogLevel& Level) : TLogLogger("recording", nullptr, nullptr), FLevel(Level) {}
   bool IsEnabledFor(const TLogLevel& Level) const override { return Level.IsAtLeast(FLevel); }
   void Log(const TLogLevel& Level, const std::string& Msg, const std::exception* E) override {
     Events.push_back({&Level, Msg, E});

@@ -1,0 +1,16 @@
+#include "LogClassRegistry.h"
+
+TLogClassRegistry<TLogCustomAppender>& LogAppenderClasses() {
+  static TLogClassRegistry<TLogCustomAppender> Registry;
+  return Registry;
+}
+
+TLogClassRegistry<TLogCustomLayout>& LogLayoutClasses() {
+  static TLogClassRegistry<TLogCustomLayout> Registry;
+  return Registry;
+}
+
+TLogClassRegistry<TLogCustomFilter>& LogFilterClasses() {
+  static TLogClassRegistry<TLogCustomFilter> Registry;
+  return Registry;
+}

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "ThreadId.h"
+
+uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
