@@ -5,7 +5,9 @@
 #include "ProgramModules.h"
 
 #include "Ldsysutl.h"
+#include "LogFramework.h"
 #include "Logging.h"
+#include "LoggingSetup.h"
 #include "SharedFilePath.h"
 #include "Strngutl.h"
 #include "SystemVersion.h"
@@ -23,12 +25,14 @@ const std::vector<TProgramModule>& ProgramModules() {
       // logging set-up already uses them); they shut down after everything that may ask.
       {"Ldsysutl", nullptr, LdsysutlFinalize},
       {"SystemVersion", nullptr, SystemVersionFinalize},
-      // The logging framework starts here, before the unit-test registry.
+      // The logging framework: its appenders close (footers, clipboard, console) when it
+      // shuts down, after every module that may still log.
+      {"LogFramework", LogFrameworkInitialize, LogFrameworkFinalize},
       {"UnitTesting", InitializeUnitTesting, UnitTestingFinalize},
       {"Strngutl", StrngutlInitialize, nullptr},
-      // The logging set-up becomes this module's initialiser; until then the application
-      // logger stays empty and diagnostics go to the debugger output.
-      {"logging", nullptr, LoggingFinalize},
+      // The logging set-up: until it has run the application logger is empty and
+      // diagnostics go to the debugger output.
+      {"logging", LoggingInitialize, LoggingFinalize},
       // Temporary files and the writability probe keep no state of their own.
       {"SharedFilePath", nullptr, SharedFilePathFinalize},
   };

@@ -9,7 +9,11 @@
 
 TEST(ProgramModules, StartUpLeavesTheStringSelfTestAsTheOnlyRegisteredTest) {
   std::vector<std::string> Debug;
-  TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) { Debug.push_back(Text); });
+  // The logging framework's own notes (here: no logger.props beside the test program) are
+  // not the registry's business.
+  TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) {
+    if (Text.rfind("qvlog: ", 0) != 0) Debug.push_back(Text);
+  });
   {
     TModuleLifetime Modules;
     ASSERT_NE(TestRegistry(), nullptr);
@@ -36,6 +40,9 @@ TEST(ProgramModules, StartUpOrderFollowsTheDependencies) {
   };
   ASSERT_GE(IndexOf("UnitTesting"), 0);
   EXPECT_LT(IndexOf("UnitTesting"), IndexOf("Strngutl"));
+  // The logging framework starts first of these and shuts down after them.
+  ASSERT_GE(IndexOf("LogFramework"), 0);
+  EXPECT_LT(IndexOf("LogFramework"), IndexOf("UnitTesting"));
   // The logging set-up comes after the string library and already resolves the shared
   // data folder: the modules it uses shut down after it, the shared data path's before.
   ASSERT_GE(IndexOf("logging"), 0);

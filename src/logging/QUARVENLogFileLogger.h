@@ -1,0 +1,17 @@
+// The program's log file: a rolling HTML file named after the executable in the user's
+// local QUARVEN folder, always appended to, rolled over at start-up when it has grown
+// past its size limit.
+#pragma once
+
+#include "LogFileAppenders.h"
+
+class TQUARVENLogFileLogger : public TLogRollingFileAppender {
+public:
+  // Opens "QUARVEN <executable> Log File.html" in GetUserLocalFolder with the HTML
+  // appender layout (continuing the file when it exists) and rolls it over first when its
+  // listed size is above the size limit. Runs before any configured option.
+  void Init() override;
+};
+
+// "QUARVEN " + BaseName + " Log File.html" in Folder.
+std::string QUARVENLogFileName(const std::string& Folder, const std::string& BaseName);

@@ -1,0 +1,229 @@
+// The program with logging configured: the log file that runs of MoveQUARVENFiles.exe
+// share, its roll-over at start-up, a configuration that fails, the clipboard at the end
+// of a run, and an export whose log shows the shared-path fall-backs.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "ArchiveTestSupport.h"
+#include "Clipboard.h"
+#include "DebugOutput.h"
+#include "ExportRun.h"
+#include "FakeShellFolders.h"
+#include "Ldsysutl.h"
+#include "LogHierarchy.h"
+#include "Logging.h"
+#include "ProgramModules.h"
+#include "ExecutableName.h"
+#include "QUARVENLogFileLogger.h"
+#include "SharedFilePath.h"
+#include "TempFolder.h"
+#include "Utility.h"
+
+namespace {
+const char* const FileLogProps = "qvlog.rootLogger=debug, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n";
+const char* const Rule = "<hr size=\"1\" noshade>\r\n";
+
+int Occurrences(const std::string& Text, const std::string& Part) {
+  int Count = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + Part.size())) ++Count;
+  return Count;
+}
+
+std::string OwnFolder() {
+  char Own[MAX_PATH];
+  std::string Path(Own, GetModuleFileNameA(nullptr, Own, MAX_PATH));
+  return Path.substr(0, Path.find_last_of('\\') + 1);
+}
+
+struct TRun {
+  DWORD ExitCode = 999;
+  std::string Out;
+};
+
+// Runs Program with Arguments, standard output and error into one pipe.
+TRun RunProgram(const std::string& Program, const std::string& Arguments) {
+  SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
+  HANDLE Read, Write;
+  CreatePipe(&Read, &Write, &Inherit, 0);
+  SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdOutput = Write;
+  Startup.hStdError = Write;
+  Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + Program + "\" " + Arguments;
+  TRun Run;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info)) {
+    CloseHandle(Read);
+    CloseHandle(Write);
+    return Run;
+  }
+  CloseHandle(Write);
+  char Buffer[4096];
+  DWORD Got = 0;
+  while (ReadFile(Read, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0) Run.Out.append(Buffer, Got);
+  WaitForSingleObject(Info.hProcess, 60000);
+  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  CloseHandle(Read);
+  return Run;
+}
+
+// A copy of the program in a folder of its own, with the logging configuration beside it,
+// and an installation to export.
+class ProgramWithLogging : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Folder = std::make_unique<TTempFolder>("qvlogrun");
+    Program = Folder->Path() + "MoveQUARVENFiles.exe";
+    ASSERT_TRUE(CopyFileA((OwnFolder() + "MoveQUARVENFiles.exe").c_str(), Program.c_str(), FALSE));
+    Install = std::make_unique<TTempFolder>("qvloginstall");
+    Install->AddFile("kvd.exe", "MZ");
+    Install->AddFile("plot.xml", "<plot/>");
+    InstallDir = Install->Path().substr(0, Install->Path().size() - 1);
+    char Local[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, Local), S_OK);
+    Log = QUARVENLogFileName(std::string(Local) + "\\QUARVEN\\", "MoveQUARVENFiles");
+    RemoveLogs();
+  }
+  void TearDown() override { RemoveLogs(); }
+  void RemoveLogs() const {
+    DeleteFileA(Log.c_str());
+    DeleteFileA((Log + ".1").c_str());
+  }
+  void Configure(const std::string& Props) const { Folder->AddFile("logger.props", Props); }
+  TRun Export(const std::string& ArchiveName) const {
+    return RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() + ArchiveName +
+                                   "\"");
+  }
+  TRun List() const { return RunProgram(Program, "/installdir=\"" + InstallDir + "\" /list"); }
+
+  std::unique_ptr<TTempFolder> Folder, Install;
+  std::string Program, InstallDir, Log;
+};
+}  // namespace
+
+TEST_F(ProgramWithLogging, ThreeRunsAppendTheirTablesToOneLogInTheLocalQuarvenFolder) {
+  Configure(FileLogProps);
+  for (int Run = 1; Run <= 3; ++Run) {
+    const std::string Archive = "run" + std::to_string(Run) + ".QvZip";
+    TRun Result = Export(Archive);
+    EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+    EXPECT_EQ(StoredNames(*ReadBack(Folder->Path() + Archive)), std::vector<std::string>{"plot.xml"});
+  }
+  const std::string Text = ReadFileBytes(Log);
+  EXPECT_EQ(Text.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"", 0), 0u) << Text;
+  EXPECT_EQ(Occurrences(Text, "<!DOCTYPE"), 1);
+  EXPECT_EQ(Occurrences(Text, Rule), 3);
+  EXPECT_EQ(Occurrences(Text, "; logger.props=" + Folder->Path() + "logger.props\r\n<br>\r\n"), 3);
+  EXPECT_EQ(Occurrences(Text, "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>\r\n</table>\r\n"), 3)
+      << "each run closes its table; a run of the exporter sends no debug messages";
+  EXPECT_EQ(Text.find("</body>"), std::string::npos);
+  EXPECT_EQ(Text.find("</html>"), std::string::npos);
+  EXPECT_EQ(Text.substr(Text.size() - 10), "</table>\r\n");
+  // The second and third runs start with their five-line continuation header.
+  const size_t Second = Text.find(Rule, Text.find(Rule) + 1);
+  ASSERT_NE(Second, std::string::npos);
+  EXPECT_EQ(Text.substr(Second - 10, 10), "</table>\r\n");
+}
+
+TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {
+  Configure(std::string(FileLogProps) + "qvlog.appender.F.maxBackupIndex=0\r\n");
+  CreateDirectoryA(Log.substr(0, Log.find_last_of('\\')).c_str(), nullptr);
+  {
+    HANDLE File = CreateFileA(Log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(File, INVALID_HANDLE_VALUE);
+    const std::string Block(1 << 20, 'x');
+    DWORD Written = 0;
+    WriteFile(File, "BIG", 3, &Written, nullptr);
+    for (int I = 0; I < 10; ++I) WriteFile(File, Block.data(), static_cast<DWORD>(Block.size()), &Written, nullptr);
+    CloseHandle(File);  // 10485763 bytes
+  }
+  TRun Result = List();
+  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+  const std::string Backup = ReadFileBytes(Log + ".1");
+  EXPECT_EQ(Backup.rfind("BIG", 0), 0u);
+  EXPECT_EQ(Backup.substr(10485763, std::string(Rule).size()), Rule);  // the run's continuation header
+  const std::string Text = ReadFileBytes(Log);
+  EXPECT_EQ(Text.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);
+  EXPECT_EQ(Text.substr(Text.size() - 10), "</table>\r\n");
+}
+
+TEST_F(ProgramWithLogging, ALogFileHeldByAnotherProgramStopsTheLoggingNotTheProgram) {
+  Configure(FileLogProps);
+  CreateDirectoryA(Log.substr(0, Log.find_last_of('\\')).c_str(), nullptr);
+  HANDLE Holder = CreateFileA(Log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(Holder, INVALID_HANDLE_VALUE);
+  TRun Result = List();
+  CloseHandle(Holder);
+  EXPECT_EQ(Result.ExitCode, 0u);
+  EXPECT_EQ(Result.Out, "plot.xml\t7\r\n");
+  EXPECT_EQ(ReadFileBytes(Log), "");
+}
+
+TEST_F(ProgramWithLogging, TheClipboardHoldsTheRunsTextWhenTheProgramHasEnded) {
+  // The program sends no events in a listing, so the clipboard gets the layout's footer alone.
+  Configure("qvlog.rootLogger=debug, C\r\nqvlog.appender.C=TClipboardLogger\r\nqvlog.appender.C.layout=TLogHTMLLayout\r\n");
+  SetClipboardText("before the run");
+  TRun Result = List();
+  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+  EXPECT_EQ(ClipboardText(), "</table>\r\n</body>\r\n</html>\r\n");
+}
+
+// In this process, through the program's own module start-up and shut-down: the per-user
+// folders cannot be found, so the export's look-ups fall back, and its log says so.
+TEST(ExportWithDebugLog, ExportsCorrectlyAndTheLogShowsTheSharedPathFallBacks) {
+  TFakeShellFolders Shell;
+  Shell.Fail(CsidlAppDataCreate);
+  Shell.Fail(CsidlLocalAppDataCreate);
+  const std::string Temp = Shell.Scratch().AddFolder("Temp");
+  char SavedTmp[MAX_PATH] = {};
+  GetEnvironmentVariableA("TMP", SavedTmp, MAX_PATH);
+  SetEnvironmentVariableA("TMP", Temp.c_str());
+  TTempFolder ProgramFolder("qvlogprogram"), Data("qvlogdata"), Install("qvloginstall"), Out("qvlogout");
+  // The program folder's KVD.INI names the data folder, so the start-up does not consult
+  // the per-user settings; the export's installation names none, so the export does.
+  ProgramFolder.AddFile("KVD.INI", "[FilePaths]\r\nDataFilePath=" + Data.Path() + "\r\n");
+  Data.AddFile("logger.props", FileLogProps);
+  Install.AddFile("kvd.exe", "MZ");
+  Install.AddFile("plot.xml", "<plot/>");
+  Install.AddFile("samples\\s.ini", "s");
+  std::vector<std::string> Debug;
+  TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) { Debug.push_back(Text); });
+  SetProgramFolder(ProgramFolder.Path());
+  SharedFilePathFinalize();
+  std::vector<TLeftOutFile> LeftOut;
+  {
+    TModuleLifetime Modules;
+    EXPECT_EQ(LoggerPropsPath(), Data.Path() + "logger.props");
+    TCvZipper Zipper;
+    ExportSettings(Zipper, ResolveBaseFolder(Install.Path()), Out.Path() + "settings.QvZip", [] {}, LeftOut);
+  }
+  LogHierarchy().Clear();
+  SetAppLogger(nullptr);
+  SetDebugOutputSink(Previous);
+  SetEnvironmentVariableA("TMP", SavedTmp[0] ? SavedTmp : nullptr);
+
+  EXPECT_TRUE(LeftOut.empty());
+  EXPECT_EQ(StoredNames(*ReadBack(Out.Path() + "settings.QvZip")),
+            (std::vector<std::string>{"plot.xml", "samples/s.ini"}));
+  // The log file went to the temporary folder: there was no local application data folder.
+  const std::string Log = ReadFileBytes(QUARVENLogFileName(Temp + "QUARVEN\\", RunningExecutableBaseName()));
+  const std::string Debug0 = "<td><font color=\"#339933\">debug</font></td><td>";
+  for (const std::string& Message :
+       {std::string("Failed to retrieve the per-user roaming local file path. Falling back to user-local."),
+        std::string("Failed to retrieve the per-user local file path. Attempting to use temp."),
+        "   - using " + Temp}) {
+    EXPECT_NE(Log.find(Debug0 + Message + "</td></tr>"), std::string::npos) << Message << "\n" << Log;
+  }
+  EXPECT_EQ(Log.substr(Log.size() - 10), "</table>\r\n");
+  // Before the set-up had chosen a logger, the log file's own look-up went to the debugger.
+  EXPECT_NE(std::find(Debug.begin(), Debug.end(), "Failed to retrieve the per-user local file path. Attempting to use temp."),
+            Debug.end());
+}

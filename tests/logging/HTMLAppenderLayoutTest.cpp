@@ -1,0 +1,153 @@
+// The log file's HTML layout: the edited header for new and continued files, the open
+// footer, and the rows with their time, level colours, raw message and exception row.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HTMLAppenderLayout.h"
+#include "Logging.h"
+#include "ThreadId.h"
+
+namespace {
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  size_t Start = 0;
+  for (size_t End; (End = Text.find("\r\n", Start)) != std::string::npos; Start = End + 2) {
+    Result.push_back(Text.substr(Start, End - Start));
+  }
+  EXPECT_EQ(Start, Text.size()) << "the text ends with CR LF";
+  return Result;
+}
+
+const char* const CaptionStart = "Log session start time ";
+const char* const TableTag = "<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" bordercolor=\"#224466\" width=\"100%\">";
+
+class HTMLAppenderLayout : public ::testing::Test {
+protected:
+  void SetUp() override { SetLoggerPropsPath("C:\\Kit\\logger.props"); }
+  void TearDown() override { SetLoggerPropsPath(""); }
+};
+
+TLogEvent Event(const TLogLevel& Level, const std::string& Message, const std::string& Exception = "") {
+  return TLogEvent{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &Level, Message, Exception, "app"};
+}
+}  // namespace
+
+TEST_F(HTMLAppenderLayout, NewFileHeaderIsTheDocumentHeadWithTheConfigurationAndFourColumns) {
+  const std::vector<std::string> Got = Lines(TLogHTMLAppenderLayout(false).Header());
+  ASSERT_EQ(Got.size(), 17u);
+  const std::vector<std::string> Head = {
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">",
+      "<html>",
+      "<head>",
+      "<title></title>",
+      "<style type=\"text/css\">",
+      "<!--",
+      "body, table {font-family: arial,sans-serif; font-size: x-small;}",
+      "th {background: #336699; color: #FFFFFF; text-align: left;}",
+      "-->",
+      "</style>",
+      "</head>",
+      "<body bgcolor=\"#FFFFFF\" topmargin=\"6\" leftmargin=\"6\">",
+      "<hr size=\"1\" noshade>",
+  };
+  EXPECT_EQ(std::vector<std::string>(Got.begin(), Got.begin() + 13), Head);
+  const std::string& Caption = Got[13];
+  EXPECT_EQ(Caption.rfind(CaptionStart, 0), 0u) << Caption;
+  const std::string Suffix = "; logger.props=C:\\Kit\\logger.props";
+  ASSERT_GT(Caption.size(), Suffix.size());
+  EXPECT_EQ(Caption.substr(Caption.size() - Suffix.size()), Suffix);
+  // Between them: the short date, a space, the long time.
+  EXPECT_NE(Caption.substr(0, Caption.size() - Suffix.size()).find(' ', std::string(CaptionStart).size()),
+            std::string::npos);
+  EXPECT_EQ(Got[14], "<br>");
+  EXPECT_EQ(Got[15], TableTag);
+  EXPECT_EQ(Got[16], "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>");
+}
+
+TEST_F(HTMLAppenderLayout, ContinuedFileHeaderIsFiveLinesAndFooterLeavesTheDocumentOpen) {
+  TLogHTMLAppenderLayout Layout(true);
+  const std::vector<std::string> Got = Lines(Layout.Header());
+  ASSERT_EQ(Got.size(), 5u);
+  EXPECT_EQ(Got[0], "<hr size=\"1\" noshade>");
+  EXPECT_EQ(Got[1].rfind(CaptionStart, 0), 0u);
+  EXPECT_EQ(Got[2], "<br>");
+  EXPECT_EQ(Got[3], TableTag);
+  EXPECT_EQ(Got[4], "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>");
+  EXPECT_TRUE(Layout.ContinuesFile());
+  EXPECT_EQ(Layout.Footer(), "</table>\r\n");
+  EXPECT_EQ(Layout.ContentType(), "text/html");
+  EXPECT_FALSE(Layout.IgnoresException());
+  EXPECT_FALSE(Layout.GetOption("dateFormat").empty());  // the framework defaults are in place
+}
+
+TEST_F(HTMLAppenderLayout, CaptionEndsBareWithoutConfigurationAndTitlesCanCatchTheEdits) {
+  SetLoggerPropsPath("");
+  const std::string Caption = Lines(TLogHTMLAppenderLayout(true).Header())[1];
+  EXPECT_EQ(Caption.substr(Caption.size() - 15), "; logger.props=");
+
+  SetLoggerPropsPath("P");
+  TLogHTMLAppenderLayout WithBreak(false);
+  WithBreak.SetOption("title", "a<br>b");
+  const std::vector<std::string> Got = Lines(WithBreak.Header());
+  EXPECT_EQ(Got[3], "<title>a; logger.props=Pb</title>");
+  EXPECT_EQ(Got[13].substr(Got[13].size() - 4), "<br>");  // the caption keeps its break
+
+  TLogHTMLAppenderLayout WithRule(true);
+  WithRule.SetOption("title", "x<hr y");
+  const std::string Header = WithRule.Header();
+  EXPECT_EQ(Header.rfind("<hr y</title>\r\n<style", 0), 0u) << Header;
+}
+
+TEST(HTMLAppenderRow, TimeThreadLevelColoursRawMessageAndExceptionRow) {
+  const TFormatSettings Slash{"/", ":"};
+  EXPECT_EQ(HTMLAppenderRow(Event(LogLevelDebug, "a<b>c"), Slash, 77),
+            "<tr><td align=\"center\">3/1/09<br>9:05:07.4</td><td>77</td>"
+            "<td><font color=\"#339933\">debug</font></td><td>a<b>c</td></tr>");
+  EXPECT_EQ(HTMLAppenderRow(Event(LogLevelInfo, "m"), TFormatSettings{".", "-"}, 5),
+            "<tr><td align=\"center\">3.1.09<br>9-05-07.4</td><td>5</td><td>info</td><td>m</td></tr>");
+
+  const struct {
+    const TLogLevel& Level;
+    const char* Cell;
+  } Levels[] = {
+      {LogLevelAll, "<td>all</td>"},
+      {LogLevelInfo, "<td>info</td>"},
+      {LogLevelWarn, "<td><font color=\"#993300\"><strong>warn</strong></font></td>"},
+      {LogLevelError, "<td><font color=\"#993300\"><strong>error</strong></font></td>"},
+      {LogLevelFatal, "<td><font color=\"#993300\"><strong>fatal</strong></font></td>"},
+      {LogLevelOff, "<td><font color=\"#993300\"><strong>off</strong></font></td>"},
+  };
+  for (const auto& Row : Levels) {
+    EXPECT_NE(HTMLAppenderRow(Event(Row.Level, "m"), Slash, 1).find(std::string("</td>") + Row.Cell + "<td>m</td>"),
+              std::string::npos)
+        << Row.Level.Name();
+  }
+
+  EXPECT_EQ(HTMLAppenderRow(Event(LogLevelError, "failed", "x"), Slash, 1),
+            "<tr><td align=\"center\">3/1/09<br>9:05:07.4</td><td>1</td>"
+            "<td><font color=\"#993300\"><strong>error</strong></font></td><td>failed</td></tr>"
+            "<tr><td bgcolor=\"#993300\" style=\"color: White; font-size: xx-small;\" colspan=\"6\">x</td></tr>");
+}
+
+TEST(HTMLAppenderRow, FormatUsesTheLocaleSeparatorsAndTheCallingThread) {
+  // The default locale of these machines, natively and under Wine, separates with "/" and ":".
+  const std::string Row = TLogHTMLAppenderLayout(false).Format(Event(LogLevelWarn, "w"));
+  EXPECT_EQ(Row.rfind("<tr><td align=\"center\">3/1/09<br>9:05:07.4</td><td>" + std::to_string(CurrentThreadId()) +
+                          "</td>",
+                      0),
+            0u)
+      << Row;
+  EXPECT_EQ(Row.find("\n"), std::string::npos);
+}
+
+TEST(LogHTMLLayout, FrameworkLayoutKeepsAllSixColumnsAndClosesTheDocument) {
+  TLogHTMLLayout Layout;
+  Layout.Init();
+  const std::string Header = Layout.Header();
+  EXPECT_NE(Header.find("<tr><th>Time</th><th>Thread</th><th>Level</th><th>Logger</th><th>NDC</th><th>Message</th></tr>\r\n"),
+            std::string::npos);
+  EXPECT_NE(Header.find("<br>\r\n<br>\r\n<table"), std::string::npos);
+  EXPECT_EQ(Layout.Footer(), "</table>\r\n</body>\r\n</html>\r\n");
+  EXPECT_NE(Layout.Format(Event(LogLevelInfo, "a<b>")).find("<td>a&lt;b&gt;</td>"), std::string::npos);
+}

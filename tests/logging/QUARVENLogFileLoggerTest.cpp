@@ -1,0 +1,135 @@
+// The program's HTML log file in the user's local QUARVEN folder: runs that append their
+// own tables, the roll-over of an oversized file at start-up, and backups during a run.
+#include <windows.h>
+
+#include "HTMLAppenderLayout.h"
+#include "LogSetupFixture.h"
+#include "LoggingSetup.h"
+
+namespace {
+const char* const FileLogProps = "qvlog.rootLogger=debug, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n";
+const char* const Rule = "<hr size=\"1\" noshade>\r\n";
+const char* const FourColumns = "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>\r\n";
+
+std::string Sized(const std::string& Start, int64_t Size) {
+  return Start + std::string(static_cast<size_t>(Size) - Start.size(), 'x');
+}
+}  // namespace
+
+class QUARVENLogFileLogger : public LogSetupFixture {
+protected:
+  // One run of the program as far as logging goes: set-up, messages, shut-down.
+  void Run(const std::vector<std::string>& Messages) {
+    ResetLogging();
+    LoggingSetUp();
+    for (const auto& Message : Messages) LogDebug(Message);
+    ResetLogging();
+  }
+};
+
+TEST_F(QUARVENLogFileLogger, ThreeRunsShareOneDocumentWithATablePerRun) {
+  Program->AddFile("logger.props", FileLogProps);
+  ASSERT_FALSE(DirectoryExists(LocalQuarvenFolder()));
+  Run({"run 1 a", "run 1 b"});
+  Run({"run 2 a<b>c"});
+  Run({"run 3 a", "run 3 b"});
+
+  const std::string Log = ReadWholeFile(LogFileName());
+  EXPECT_EQ(Log.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);
+  EXPECT_EQ(Occurrences(Log, "<!DOCTYPE"), 1);
+  EXPECT_EQ(Occurrences(Log, "<head>"), 1);
+  EXPECT_EQ(Occurrences(Log, Rule), 3);
+  EXPECT_EQ(Occurrences(Log, FourColumns), 3);
+  EXPECT_EQ(Occurrences(Log, "</table>\r\n"), 3);
+  EXPECT_EQ(Log.find("</body>"), std::string::npos);
+  EXPECT_EQ(Log.find("</html>"), std::string::npos);
+  EXPECT_EQ(Occurrences(Log, "; logger.props=" + Program->Path() + "logger.props\r\n"), 3);
+
+  // Each run: its rule, caption, break, table and head row, its rows, "</table>" CR LF.
+  std::vector<std::string> Runs;
+  for (size_t At = Log.find(Rule); At != std::string::npos;) {
+    size_t Next = Log.find(Rule, At + 1);
+    Runs.push_back(Log.substr(At, Next == std::string::npos ? std::string::npos : Next - At));
+    At = Next;
+  }
+  ASSERT_EQ(Runs.size(), 3u);
+  const char* const LastRows[] = {"<td>run 1 b</td></tr></table>\r\n", "<td>run 2 a<b>c</td></tr></table>\r\n",
+                                  "<td>run 3 b</td></tr></table>\r\n"};
+  for (size_t I = 0; I < 3; ++I) {
+    const std::string& Part = Runs[I];
+    const size_t HeadEnd = Part.find(FourColumns);
+    ASSERT_NE(HeadEnd, std::string::npos);
+    EXPECT_EQ(Occurrences(Part.substr(0, HeadEnd), "\r\n"), 4) << "five header lines in run " << I + 1;
+    const std::string Rows = Part.substr(HeadEnd + std::string(FourColumns).size());
+    EXPECT_EQ(Rows.rfind("<tr><td align=\"center\">", 0), 0u) << Rows;
+    EXPECT_EQ(Rows.find("\r\n"), Rows.size() - 2) << "rows carry no line breaks";
+    EXPECT_EQ(Rows.substr(Rows.size() - std::string(LastRows[I]).size()), LastRows[I]);
+    EXPECT_NE(Rows.find("<td><font color=\"#339933\">debug</font></td><td>run "), std::string::npos);
+  }
+}
+
+TEST_F(QUARVENLogFileLogger, AnOversizedFileRollsOverAtStartUpAndTheLimitItselfDoesNot) {
+  SetLoggerPropsPath("P");
+  CreateDirectoryA(LocalQuarvenFolder().c_str(), nullptr);
+  const int64_t Limit = 10485760;
+  for (int64_t Extra : {0, 1}) {
+    ResetLogging();
+    SetLoggerPropsPath("P");
+    // The size is read after this run's continuation header is in the file.
+    const int64_t HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(true).Header().size());
+    const std::string Old = Sized("OLD LOG", Limit - HeaderSize + Extra);
+    WriteWholeFile(LogFileName(), Old);
+    WriteWholeFile(LogFileName() + ".1", "older backup");
+    {
+      TQUARVENLogFileLogger Appender;
+      Appender.Init();
+      EXPECT_EQ(Appender.FileName(), LogFileName());
+      EXPECT_EQ(Appender.MaxFileSize(), Limit);
+      EXPECT_EQ(Appender.GetOption("MaxFileSizeOpt"), "200000000GB");
+      EXPECT_EQ(Appender.GetOption("append"), "yes");
+    }
+    const std::string Now = ReadWholeFile(LogFileName());
+    const std::string Backup = ReadWholeFile(LogFileName() + ".1");
+    if (Extra == 0) {
+      EXPECT_EQ(Backup, "older backup");
+      EXPECT_EQ(Now.rfind(Old + Rule, 0), 0u);
+      EXPECT_EQ(Now.size(), static_cast<size_t>(Limit) + 10);  // plus "</table>" CR LF
+    } else {
+      EXPECT_EQ(Backup.size(), static_cast<size_t>(Limit) + 1);
+      EXPECT_EQ(Backup.rfind(Old + Rule, 0), 0u);  // with this run's continuation header, no footer
+      EXPECT_EQ(Backup.substr(Backup.size() - std::string(FourColumns).size()), FourColumns);
+      EXPECT_EQ(Now.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);  // a fresh document
+      EXPECT_EQ(Now.substr(Now.size() - 10), "</table>\r\n");
+    }
+  }
+}
+
+TEST_F(QUARVENLogFileLogger, WithoutBackupsOnlyTheStartUpRollOverHappens) {
+  CreateDirectoryA(LocalQuarvenFolder().c_str(), nullptr);
+  const struct {
+    const char* Backups;
+    bool RollsDuringTheRun;
+  } Rows[] = {{"0", false}, {"1", true}};
+  for (const auto& Row : Rows) {
+    ResetLogging();
+    Program->AddFile("logger.props", std::string(FileLogProps) + "qvlog.appender.F.maxFileSize=1KB\r\n" +
+                                         "qvlog.appender.F.maxBackupIndex=" + Row.Backups + "\r\n");
+    WriteWholeFile(LogFileName(), Sized("TOO BIG", 10485761));
+    DeleteFileA((LogFileName() + ".2").c_str());
+    LoggingSetUp();
+    const std::string AtStart = ReadWholeFile(LogFileName() + ".1");
+    EXPECT_EQ(AtStart.rfind("TOO BIG", 0), 0u) << Row.Backups;
+    for (int I = 0; I < 40; ++I) LogDebug(std::string(100, 'm'));
+    ResetLogging();
+    const std::string Log = ReadWholeFile(LogFileName());
+    const std::string Backup = ReadWholeFile(LogFileName() + ".1");
+    if (Row.RollsDuringTheRun) {
+      EXPECT_LT(Log.size(), 2048u);
+      EXPECT_EQ(Backup.rfind("<!DOCTYPE", 0), 0u);  // the run's first file, now a backup
+    } else {
+      EXPECT_GT(Log.size(), 40u * 100);  // grew past its limit
+      EXPECT_EQ(Backup, AtStart);
+    }
+    EXPECT_FALSE(FileExists(LogFileName() + ".2"));
+  }
+}
