@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
@@ -14,6 +15,7 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Format.h"
+#include "LocalFileTime.h"
 #include "SpanStream.h"
 #include "SpanWriteStream.h"
 #include "SystemErrors.h"
@@ -21,9 +23,8 @@
 
 namespace {
 void SetItemTimeFromFileTime(TCvZipItem& Item, const FILETIME& Written) {
-  FILETIME Local;
+  const FILETIME Local = LocalFileTimeOf(Written);
   WORD Date = 0, Time = 0;
-  FileTimeToLocalFileTime(&Written, &Local);
   FileTimeToDosDateTime(&Local, &Date, &Time);
   Item.SetLastModFileDate(Date);
   Item.SetLastModFileTime(Time);
@@ -280,6 +281,8 @@ void TCvZipArchive::SaveArchive() {
   FFooter.TotalEntries = 0;
   uint32_t Entries = 0;
 
+  std::optional<TCurrentFolder> ItemFolder;
+  HoldBaseFolderForItems(ItemFolder);
   const int Total = Count();
   for (int I = 0; I < Total; ++I) {
     auto& Zip = static_cast<TCvZipItem&>(Item(I));
@@ -309,6 +312,7 @@ void TCvZipArchive::SaveArchive() {
     if (Abort) throw ECvUserAbort();
   }
   SetCurrentItem(nullptr);
+  ItemFolder.reset();
   if (Entries > 0xFFFF) {
     throw ECvException(Format("The archive cannot hold %u files: a ZIP file lists at most 65,535", Entries));
   }
@@ -352,6 +356,20 @@ void TCvZipArchive::SaveArchive() {
   bool Ignored = false;
   DoArchiveSaveProgress(100, Ignored);
   DoArchiveProgress(100, Ignored);
+}
+
+// The items' files are opened from the base folder: keeping it the current folder for the
+// whole item loop spares changing folders twice for every file. Not when the swap folder
+// is a relative path, which would then resolve against the base folder, nor when the base
+// folder cannot be entered (each item then reports that on its own).
+void TCvZipArchive::HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder) {
+  const std::string& Temp = TempDirectory();
+  const bool TempIsAbsolute = Temp.find(':') != std::string::npos || Temp.rfind("\\\\", 0) == 0;
+  if (BaseDirectory().empty() || (!Temp.empty() && !TempIsAbsolute)) return;
+  try {
+    Folder.emplace(BaseDirectory());
+  } catch (const Exception&) {
+  }
 }
 
 // Where the work stream's bytes will land. A new archive on a removable drive may spread

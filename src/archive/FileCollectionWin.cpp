@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 
 #include "Archive.h"
 #include "ArchiveErrors.h"
@@ -10,6 +11,7 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Handles.h"
+#include "LocalFileTime.h"
 #include "StoredNames.h"
 #include "SystemErrors.h"
 #include "ZipArchive.h"
@@ -23,44 +25,61 @@ bool Allowed(DWORD EntryAttributes, uint32_t Attributes) {
   return (EntryAttributes & Excluding & ~Attributes) == 0;
 }
 
-// Every entry of the folder part of Mask ("" for the current folder).
-template <typename F>
-void ForEachEntry(const std::string& FolderPart, F Visit) {
-  WIN32_FIND_DATAA Data;
-  TFindHandle Find(FindFirstFileA((FolderPart + "*").c_str(), &Data));
-  if (!Find) return;
-  do {
-    Visit(Data);
-  } while (FindNextFileA(Find.Get(), &Data));
-}
+struct TFolderEntry {
+  std::string Name;
+  DWORD Attributes;
+};
 
-void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::string>& List, bool Recurse) {
+// The entries of the folders one collection searches, each folder listed once: a mask list
+// names the same folder many times, and listing a folder is the costly part of a search.
+class TFolderListings {
+public:
+  // Every entry of the folder FolderPart ("" for the current folder), in the system's order.
+  const std::vector<TFolderEntry>& EntriesOf(const std::string& FolderPart) {
+    auto Found = FListings.find(FolderPart);
+    if (Found != FListings.end()) return Found->second;
+    std::vector<TFolderEntry>& Entries = FListings[FolderPart];
+    WIN32_FIND_DATAA Data;
+    TFindHandle Find(FindFirstFileA((FolderPart + "*").c_str(), &Data));
+    if (!Find) return Entries;
+    do {
+      Entries.push_back({Data.cFileName, Data.dwFileAttributes});
+    } while (FindNextFileA(Find.Get(), &Data));
+    return Entries;
+  }
+
+private:
+  std::map<std::string, std::vector<TFolderEntry>> FListings;
+};
+
+void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::string>& List, bool Recurse,
+               TFolderListings& Listings) {
   const std::string Folder = MaskFolderPart(Mask);
   const std::string Pattern = MaskNamePattern(Mask);
   // Every entry of the folder, matched against the pattern by its long name: the system's
   // own search would also match 8.3 names ('*.HTM' finding 'page.html').
-  ForEachEntry(Folder, [&](const WIN32_FIND_DATAA& Data) {
-    if (Allowed(Data.dwFileAttributes, Attributes) && MatchesMaskIgnoringCase(Data.cFileName, Pattern)) {
-      List.push_back(Folder + Data.cFileName);
+  for (const TFolderEntry& Entry : Listings.EntriesOf(Folder)) {
+    if (Allowed(Entry.Attributes, Attributes) && MatchesMaskIgnoringCase(Entry.Name, Pattern)) {
+      List.push_back(Folder + Entry.Name);
     }
-  });
+  }
   if (!Recurse) return;
   std::string SubFolder = Folder;
   if (!SubFolder.empty() && SubFolder.back() != '\\') SubFolder += '\\';
   std::vector<std::string> Folders;
-  ForEachEntry(SubFolder, [&](const WIN32_FIND_DATAA& Data) {
-    std::string Name = Data.cFileName;
-    if (Name == "." || Name == "..") return;
-    if ((Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Allowed(Data.dwFileAttributes, Attributes | faDirectory)) {
-      Folders.push_back(Name);
+  for (const TFolderEntry& Entry : Listings.EntriesOf(SubFolder)) {
+    if (Entry.Name == "." || Entry.Name == "..") continue;
+    if ((Entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) && Allowed(Entry.Attributes, Attributes | faDirectory)) {
+      Folders.push_back(Entry.Name);
     }
-  });
-  for (const std::string& Name : Folders) FindFiles(SubFolder + Name + "\\" + Pattern, Attributes, List, true);
+  }
+  for (const std::string& Name : Folders) FindFiles(SubFolder + Name + "\\" + Pattern, Attributes, List, true, Listings);
 }
 
-void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<std::string>& List, bool Recurse) {
+void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<std::string>& List, bool Recurse,
+                  TFolderListings& Listings) {
   for (const std::string& Mask : SplitMaskList(MaskList)) {
-    if (!Mask.empty()) FindFiles(Mask, Attributes, List, Recurse);
+    if (!Mask.empty()) FindFiles(Mask, Attributes, List, Recurse, Listings);
   }
 }
 
@@ -87,8 +106,9 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
   const uint32_t Attributes = SearchAttr & ~static_cast<uint32_t>(faDirectory);
   const bool Recurse = FStoreOptions.Contains(soRecurse);
   std::vector<std::string> Excluded, Included;
-  if (!Exclusions.empty()) FindFileList(Exclusions, Attributes, Excluded, Recurse);
-  FindFileList(Inclusions, Attributes, Included, Recurse);
+  TFolderListings Listings;
+  if (!Exclusions.empty()) FindFileList(Exclusions, Attributes, Excluded, Recurse, Listings);
+  FindFileList(Inclusions, Attributes, Included, Recurse, Listings);
 
   for (const std::string& Path : Included) {
     bool IsExcluded = std::any_of(Excluded.begin(), Excluded.end(),
@@ -138,7 +158,8 @@ std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
   if (FStoreOptions.Contains(soRecurse) && Stored.find_first_of("\\/:") == std::string::npos) {
     TCurrentFolder Folder(FBaseDirectory);
     std::vector<std::string> Found;
-    FindFiles(Stored, faAnyFile & ~static_cast<uint32_t>(faDirectory), Found, true);
+    TFolderListings Listings;
+    FindFiles(Stored, faAnyFile & ~static_cast<uint32_t>(faDirectory), Found, true, Listings);
     Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front();
   } else if (!FBaseDirectory.empty()) {
     Result = WithBackslash(FBaseDirectory) + Stored;
@@ -163,10 +184,10 @@ void TCvArchive::FreshenItem(TCvArchiveItem& NewItem) {
   try {
     TCurrentFolder Folder(FBaseDirectory);
     TFileStream File(Existing.DiskPath, fmOpenRead | fmShareDenyWrite);
-    FILETIME Write, Local;
+    FILETIME Write;
     WORD Date = 0, Time = 0;
     GetFileTime(File.Handle(), nullptr, nullptr, &Write);
-    FileTimeToLocalFileTime(&Write, &Local);
+    const FILETIME Local = LocalFileTimeOf(Write);
     FileTimeToDosDateTime(&Local, &Date, &Time);
     if (Date == Existing.LastModFileDate() && Time == Existing.LastModFileTime()) {
       Changed = File.Size() != static_cast<int64_t>(Existing.UncompressedSize());

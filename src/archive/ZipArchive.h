@@ -2,7 +2,10 @@
 // writes the whole file (ArchiveSaveWin.cpp).
 #pragma once
 
+#include <optional>
+
 #include "Archive.h"
+#include "Files.h"
 #include "ZipRecords.h"
 
 class TCvZipArchive;
@@ -54,6 +57,7 @@ protected:
 private:
   void ReadCentralDirectory(TStream& Source);
   TCvSpanLayout PlanLayout(TStream& Old);
+  void HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder);
   void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout);
   void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
                     const TCvSpanLayout& Layout);

@@ -3,6 +3,13 @@
 
 #include "Files.h"
 #include "SystemErrors.h"
+#include "TextCompare.h"
+
+namespace {
+std::string WithoutTrailingBackslash(const std::string& Folder) {
+  return Folder.size() > 1 && Folder.back() == '\\' ? Folder.substr(0, Folder.size() - 1) : Folder;
+}
+}  // namespace
 
 bool DirectoryExists(const std::string& Path) {
   if (Path.empty()) return false;
@@ -22,6 +29,8 @@ TCurrentFolder::TCurrentFolder(const std::string& Folder) {
   DWORD Length = GetCurrentDirectoryA(sizeof Saved, Saved);
   if (Length == 0 || Length >= sizeof Saved) RaiseLastOSError("Cannot read the current folder");
   FSaved.assign(Saved, Length);
+  // Changing the folder opens it anew; when it is the current folder already, keep it.
+  if (SameTextIgnoringCase(WithoutTrailingBackslash(FSaved), WithoutTrailingBackslash(Folder))) return;
   if (!SetCurrentDirectoryA(Folder.c_str())) RaiseLastOSError("Cannot change to the folder \"" + Folder + "\"");
   FChanged = true;
 }
