@@ -97,9 +97,15 @@ void TLogRollingFileAppender::RollOver() {
   for (int32_t K = FMaxBackupIndex - 1; K >= 1; --K) {
     if (LogFileExists(Backup(K))) RenameLogFile(Backup(K), Backup(K + 1));
   }
+  // A backup 1 that could not be moved away (another program holds it open) would make the
+  // rename fail, and starting the file anew then would destroy the log it holds: the file
+  // stays as it is and grows until the next attempt.
+  if (LogFileExists(Backup(1))) {
+    LogDiagnosticError("cannot roll \"" + Name + "\" over: \"" + Backup(1) + "\" cannot be replaced");
+    return;
+  }
   ReleaseStream();
   if (!RenameLogFile(Name, Backup(1))) {
-    // Starting the file anew now would destroy the log it holds: keep appending to it.
     LogDiagnosticError("cannot rename \"" + Name + "\" to \"" + Backup(1) + "\"; appending to it");
     OpenFile(Name, true);
     return;

@@ -1,0 +1,41 @@
+// Roll-over on Windows file semantics: a backup that another program holds open cannot be
+// replaced, and the log then goes on in the same file instead of being started anew.
+#include <windows.h>
+
+#include "LogFileAppenders.h"
+#include "LogSetupFixture.h"
+
+namespace {
+class TLineLayout : public TLogCustomLayout {
+public:
+  std::string Header() const override { return "H\r\n"; }
+  std::string Format(const TLogEvent& Event) const override { return Event.Message + "\r\n"; }
+};
+}  // namespace
+
+TEST(RollingFileAppenderWin, ABackupHeldOpenKeepsTheLogInsteadOfEmptyingIt) {
+  TTempFolder Folder("qvroll");
+  const std::string Log = Folder.Path() + "app.log";
+  WriteWholeFile(Log + ".1", "viewed backup");
+  // A viewer has the backup open without letting anyone delete or rename it.
+  HANDLE Viewer = CreateFileA((Log + ".1").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Viewer, INVALID_HANDLE_VALUE);
+  std::vector<std::string> Debug;
+  TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) { Debug.push_back(Text); });
+  {
+    TLogRollingFileAppender Appender;
+    Appender.Init();
+    Appender.SetLayout(std::make_unique<TLineLayout>());
+    Appender.SetOption("maxFileSize", "20");
+    Appender.SetOption("fileName", Log);
+    for (const char* Message : {"first line", "second line", "third line"}) {
+      Appender.DoAppend(TLogEvent{TDateTime{}, &LogLevelInfo, Message, "", "app"});
+    }
+  }
+  SetDebugOutputSink(Previous);
+  CloseHandle(Viewer);
+  EXPECT_EQ(ReadWholeFile(Log), "H\r\nfirst line\r\nsecond line\r\nthird line\r\n");
+  EXPECT_EQ(ReadWholeFile(Log + ".1"), "viewed backup");
+  ASSERT_FALSE(Debug.empty());
+  EXPECT_NE(Debug[0].find("cannot roll"), std::string::npos) << Debug[0];
+}
