@@ -57,9 +57,9 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
   FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferEnd + Slack));
   Assert(FBufferEnd < 65535, "TCvDfInputWindow.Create: the window is too large");
   FHead = std::make_unique<uint16_t[]>(HashSize);  // all Empty
-  // Every chain slot is written before it is read; clearing it keeps the slide's pass over
-  // the table free of reads of unset memory.
-  FChain = std::make_unique<uint16_t[]>(static_cast<size_t>(WindowSize));
+  // Every chain slot is written when its position is inserted, before any walk reads it: no
+  // need to clear 64 KB for every item.
+  FChain = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(WindowSize));
   FSourceOrigin = Source.Position();
   Refill();
   // Short searches, and small inputs (where setting up the tables would cost more than they
@@ -68,7 +68,8 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
     FFour = std::make_unique<TFourByteChains>();
     FFour->BucketSeq = std::make_unique<uint16_t[]>(HashSize);
     FFour->Head = std::make_unique<uint16_t[]>(size_t(1) << TFourByteChains::HashBits);
-    FFour->Slots = std::make_unique<TFourByteChains::TSlot[]>(static_cast<size_t>(WindowSize));
+    // Likewise: a slot's link and number are written before its position can be a candidate.
+    FFour->Slots = std::make_unique_for_overwrite<TFourByteChains::TSlot[]>(static_cast<size_t>(WindowSize));
   }
   if (FLookAheadEnd >= 2) FHash = ((static_cast<uint32_t>(FBuffer[0]) << 5) ^ FBuffer[1]) & HashMask;
 }
@@ -92,19 +93,16 @@ void TCvDfInputWindow::Slide() {
   FCurrent -= Delta;
   FLookAheadEnd -= Delta;
   FSlotBase += static_cast<uint32_t>(Delta);
-  // Links before the new buffer start become empty: with links one above the index, a
-  // saturating subtraction does exactly that (and keeps Empty empty).
-  auto Rebase = [Delta](uint16_t* Links, int32_t Count) {
+  // Heads before the new buffer start become empty: with heads one above the index, a
+  // saturating subtraction does exactly that (and keeps Empty empty). Chain links are
+  // distances and stay as they are.
+  auto Rebase = [Delta](uint16_t* Heads, int32_t Count) {
     const uint16_t D = static_cast<uint16_t>(Delta);
-    for (int32_t I = 0; I < Count; ++I) Links[I] = Links[I] > D ? static_cast<uint16_t>(Links[I] - D) : 0;
+    for (int32_t I = 0; I < Count; ++I) Heads[I] = Heads[I] > D ? static_cast<uint16_t>(Heads[I] - D) : 0;
   };
   Rebase(FHead.get(), HashSize);
-  Rebase(FChain.get(), FWindowSize);
   if (FFour) {
     Rebase(FFour->Head.get(), 1 << TFourByteChains::HashBits);
-    const uint16_t D = static_cast<uint16_t>(Delta);
-    TFourByteChains::TSlot* Slots = FFour->Slots.get();
-    for (int32_t I = 0; I < FWindowSize; ++I) Slots[I].Link = Slots[I].Link > D ? static_cast<uint16_t>(Slots[I].Link - D) : 0;
     // Positions that slid out lie before the window start and can no longer be candidates.
     FFour->UpTo = std::max(FFour->UpTo - Delta, 0);
   }
@@ -144,28 +142,28 @@ void TCvDfInputWindow::InsertRun(int32_t First, int32_t Count) {
   uint16_t* Chain = FChain.get();
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
-  if (Count <= 0) return;
-  // Positions are inserted without gaps, so the rolling hash of each equals the hash of its
-  // own three bytes; computing that directly lets the steps run side by side.
+  const int32_t End = First + Count;
+  // Positions are inserted in order without gaps, so the hash of each follows from the hash
+  // of the one before by the rolling step.
+  uint32_t Hash = FHash;
   if (FFour) {
     uint16_t* BucketSeq = FFour->BucketSeq.get();
     TFourByteChains::TSlot* Slots = FFour->Slots.get();
-    for (int32_t P = First; P < First + Count; ++P) {
-      const uint32_t Hash = ((Buffer[P] << 10) ^ (Buffer[P + 1] << 5) ^ Buffer[P + 2]) & HashMask;
+    for (int32_t P = First; P < End; ++P) {
+      Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
       const uint32_t Slot = (Base + static_cast<uint32_t>(P)) & Mask;
-      Chain[Slot] = Head[Hash];
+      Chain[Slot] = static_cast<uint16_t>(P + 1 - Head[Hash]);
       Head[Hash] = static_cast<uint16_t>(P + 1);
       Slots[Slot].Seq = ++BucketSeq[Hash];
     }
   } else {
-    for (int32_t P = First; P < First + Count; ++P) {
-      const uint32_t Hash = ((Buffer[P] << 10) ^ (Buffer[P + 1] << 5) ^ Buffer[P + 2]) & HashMask;
-      Chain[(Base + static_cast<uint32_t>(P)) & Mask] = Head[Hash];
+    for (int32_t P = First; P < End; ++P) {
+      Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
+      Chain[(Base + static_cast<uint32_t>(P)) & Mask] = static_cast<uint16_t>(P + 1 - Head[Hash]);
       Head[Hash] = static_cast<uint16_t>(P + 1);
     }
   }
-  const int32_t Last = First + Count - 1;
-  FHash = ((Buffer[Last] << 10) ^ (Buffer[Last + 1] << 5) ^ Buffer[Last + 2]) & HashMask;
+  FHash = Hash;
 }
 
 namespace {
@@ -193,7 +191,7 @@ bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLen
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
   InsertRun(Current, 1);
-  int32_t Candidate = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(Current)) & Mask]) - 1;  // old head
+  int32_t Candidate = Current - Chain[(Base + static_cast<uint32_t>(Current)) & Mask];  // old head
 
   // Nothing can be longer than MaxLength: a previous match of that length cannot be beaten.
   if (PreviousLength >= MaxLength) return false;
@@ -209,10 +207,11 @@ bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLen
   int32_t Offset = Best >= 3 ? Best - 3 : 0;
   uint32_t Mask4 = Best >= 3 ? 0xFFFFFFFFu : (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
   uint32_t Key = Load32(Here + Offset) & Mask4;
-  // Chains run from the newest to the oldest position; Empty (-1) lies before any window start.
+  // Chains run from the newest to the oldest position; a link from an empty head leads before
+  // any window start.
   while (Candidate >= WindowStart && Candidate < Current) {
     const uint8_t* There = Buffer + Candidate;
-    const int32_t Next = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask]) - 1;
+    const int32_t Next = Candidate - Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask];
     if ((Load32(There + Offset) & Mask4) == Key) {
       const int32_t Length = CommonLength(Here, There, MaxLength);
       if (Length > Best) {
@@ -252,7 +251,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
     TFourByteChains::TSlot* Slots = Four.Slots.get();
     for (int32_t P = Four.UpTo; P < Current; ++P) {
       const uint32_t H4 = FourByteHash(Load32(Buffer + P));
-      Slots[(Base + static_cast<uint32_t>(P)) & Mask].Link = Head4[H4];
+      Slots[(Base + static_cast<uint32_t>(P)) & Mask].Link = static_cast<uint16_t>(P + 1 - Head4[H4]);
       Head4[H4] = static_cast<uint16_t>(P + 1);
     }
     Four.UpTo = Current;
@@ -282,7 +281,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
       const uint8_t* There = Buffer + Candidate;
       const uint32_t Slot = (Base + static_cast<uint32_t>(Candidate)) & Mask;
       const TFourByteChains::TSlot Link = Slots[Slot];
-      const int32_t Next = static_cast<int32_t>(Link.Link) - 1;
+      const int32_t Next = Candidate - Link.Link;
       if (Load32(There) == Key4) {
         const int32_t Place = static_cast<uint16_t>(CurrentSeq - Link.Seq - 1);
         if (Place >= Budget) break;
@@ -316,7 +315,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
           break;
         }
         if (--Left <= 0 || C <= WindowStart) break;
-        C = static_cast<int32_t>(Chain[(Base + static_cast<uint32_t>(C)) & Mask]) - 1;
+        C -= Chain[(Base + static_cast<uint32_t>(C)) & Mask];
       }
     }
 

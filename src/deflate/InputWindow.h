@@ -101,8 +101,11 @@ private:
   int32_t FBufferEnd;
   int64_t FBytesConsumed = 0;  // only while a progress callback is set
   int32_t FChainLimit;
-  // A link is a buffer index plus one, or Empty (0); the whole buffer lies below 65535, so
-  // links fit 16 bits, and a slide is one saturating subtraction per link. A position's
+  // A head is a buffer index plus one, or Empty (0); the whole buffer lies below 65535, so
+  // heads fit 16 bits, and a slide is one saturating subtraction per head. A chain link is
+  // the distance back to the previous position of the same hash (at least 1): it does not
+  // change when the data slides, and a link to a position that slid out of the buffer, or
+  // from an empty head, leads before the buffer start, where every walk stops. A position's
   // chain slot is its source offset modulo the window size, so that it stays put when the
   // data slides; the one live position that shares a slot with the current one lies exactly
   // a window size back, and the search stops there.
@@ -112,13 +115,14 @@ private:
   // position of the current hash, newest first, and stops after the chain limit; most of
   // them cannot beat the best match because their first four bytes differ. FFour keeps a
   // second set of chains over the first four bytes, and numbers the positions of each hash
-  // in order (FBucketSeq, FPosSeq), so that the place a candidate has in the walk above,
+  // in order (BucketSeq, TSlot::Seq), so that the place a candidate has in the walk above,
   // and thus whether the chain limit reaches it, is a subtraction. Positions join the
-  // four-byte chains lazily (up to FFourUpTo), once their fourth byte has been read.
+  // four-byte chains lazily (up to UpTo), once their fourth byte has been read.
   struct TFourByteChains {
     static constexpr int32_t HashBits = 15;
     // Per chain slot, side by side so that a candidate costs one memory access: its link in
-    // the four-byte chain and its number among the positions of its three-byte hash.
+    // the four-byte chain (a distance, as in FChain) and its number among the positions of
+    // its three-byte hash.
     struct TSlot {
       uint16_t Link;
       uint16_t Seq;
@@ -129,7 +133,7 @@ private:
     int32_t UpTo = 0;                       // positions below this buffer index are linked
   };
   std::unique_ptr<TFourByteChains> FFour;
-  uint32_t FHash = 0;
+  uint32_t FHash = 0;  // hash of the last position inserted
   uint32_t FCrc;
   int32_t FCurrent = 0;
   int32_t FLookAheadEnd = 0;

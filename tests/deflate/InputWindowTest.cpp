@@ -1,6 +1,10 @@
-// The input window's search against a brute-force search across slides, its distance limit,
-// its stopping rules, progress reports and its checks.
+// The input window's search against a brute-force search across slides and against the walk
+// over the hash chains with chain limits, its distance limit, its stopping rules, progress
+// reports and its checks.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "DeflateTestSupport.h"
 #include "InputWindow.h"
@@ -43,6 +47,53 @@ TCvDfMatchInfo BruteForce(const TBytes& D, size_t P, size_t Window) {
   return Best;
 }
 
+// The walk over the hash chains as the search defines it, candidate by candidate: every
+// earlier position in the window whose three bytes hash alike, newest first, at most the
+// chain limit of them (a quarter when the previous match already suffices), stopping at the
+// first that reaches the sufficient length; only a strictly longer match replaces the best.
+class TReferenceWalk {
+public:
+  TReferenceWalk(const TBytes& Data, int32_t WindowSize, int32_t ChainLimit)
+      : FData(Data), FWindowSize(WindowSize), FChainLimit(ChainLimit), FNewest(16384, -1), FOlder(Data.size(), -1) {}
+
+  // Searches at Position, which must be the next position not yet searched.
+  TCvDfMatchInfo Search(int32_t Position, int32_t Sufficient, int32_t Previous) {
+    const uint32_t Hash = ((FData[Position] << 10) ^ (FData[Position + 1] << 5) ^ FData[Position + 2]) & 0x3FFF;
+    int32_t Candidate = FNewest[Hash];
+    FOlder[Position] = Candidate;
+    FNewest[Hash] = Position;
+    const int32_t MaxLength = std::min<int32_t>(258, static_cast<int32_t>(FData.size()) - Position);
+    Sufficient = std::min(Sufficient, MaxLength);
+    TCvDfMatchInfo Result;
+    if (Previous >= MaxLength) return Result;
+    int32_t Best = Previous != 0 ? Previous : 2;
+    int32_t Distance = 0;
+    int32_t Budget = Best >= Sufficient ? FChainLimit / 4 : FChainLimit;
+    const int32_t WindowStart = std::max(0, Position - FWindowSize);
+    for (; Candidate >= WindowStart; Candidate = FOlder[Candidate]) {
+      int32_t Length = 0;
+      while (Length < MaxLength && FData[Candidate + Length] == FData[Position + Length]) ++Length;
+      if (Length > Best) {
+        Best = Length;
+        Distance = Position - Candidate;
+        if (Best >= Sufficient) break;
+      }
+      if (--Budget <= 0) break;
+    }
+    if (Best >= 3 && Previous < Best) {
+      Result.Length = Best;
+      Result.Distance = Distance;
+    }
+    return Result;
+  }
+
+private:
+  const TBytes& FData;
+  int32_t FWindowSize, FChainLimit;
+  std::vector<int32_t> FNewest;  // per hash, the newest position searched
+  std::vector<int32_t> FOlder;   // per position, the one before it with the same hash
+};
+
 }  // namespace
 
 TEST(InputWindow, FindsTheLongestNearestMatchAcrossSlides) {
@@ -68,6 +119,36 @@ TEST(InputWindow, FindsTheLongestNearestMatchAcrossSlides) {
     char Buffer[100];
     F.Window->ReadSourceAt(Buffer, 100, 12345);
     EXPECT_EQ(TBytes(Buffer, Buffer + 100), TBytes(Data.begin() + 12345, Data.begin() + 12445));
+  }
+}
+
+TEST(InputWindow, LimitedSearchesVisitTheCandidatesOfTheHashChains) {
+  // Short and long chain limits, sufficient lengths that stop early or never, and previous
+  // matches as lazy matching passes them (the last position's match), across slides; the
+  // inputs are long enough for every way the window may take to the same result.
+  const TBytes Inputs[] = {TextLike(70000, 41), MixedBytes(70000, 42)};
+  for (const TBytes& Data : Inputs) {
+    for (int32_t WindowSize : {4096, 32768}) {
+      for (int32_t ChainLimit : {4, 16, 64}) {
+        for (int32_t Sufficient : {8, 32, 258}) {
+          TWindowFixture F(Data, WindowSize, ChainLimit);
+          TReferenceWalk Reference(Data, WindowSize, ChainLimit);
+          int32_t Previous = 0;
+          for (int32_t P = 0; P + 3 <= static_cast<int32_t>(Data.size()); ++P) {
+            const TCvDfMatchInfo Expected = Reference.Search(P, Sufficient, Previous);
+            TCvDfMatchInfo M;
+            const bool Found = F.Window->FindBestMatch(Sufficient, Previous, M);
+            ASSERT_EQ(Found, Expected.Length != 0) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
+            ASSERT_EQ(M.Length, Expected.Length) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
+            if (Found) {
+              ASSERT_EQ(M.Distance, Expected.Distance) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
+            }
+            Previous = Expected.Length;
+            F.Window->StepOne();
+          }
+        }
+      }
+    }
   }
 }
 
