@@ -10,6 +10,20 @@ shopt -s nullglob
 archives=("$folder"/*.zip)
 [ ${#archives[@]} -gt 0 ] || { echo "no archives kept in $folder" >&2; exit 1; }
 failed=0
+
+# report WHAT LISTED EXPECTED: compares the names and prints the verdict on WHAT, given the
+# problems found so far.
+report() {
+  local what=$1 listed=$2 expected=$3
+  [ "$listed" == "$expected" ] || problems+=("names: got [$(echo $listed)] expected [$(echo $expected)]")
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok      $what"
+  else
+    echo "FAILED  $what: ${problems[*]}"
+    failed=1
+  fi
+}
+
 for archive in "${archives[@]}"; do
   label=$(basename "$archive" .zip)
   problems=()
@@ -22,27 +36,13 @@ for archive in "${archives[@]}"; do
   7z t "$archive" >/dev/null 2>&1 || problems+=("7z t")
   bsdtar -tf "$archive" >/dev/null 2>&1 || problems+=("bsdtar -tf")
   listed=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive" 2>/dev/null)
-  expected=$(cat "$folder/$label.names" 2>/dev/null)
-  [ "$listed" == "$expected" ] || problems+=("names: got [$(echo $listed)] expected [$(echo $expected)]")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "ok      $label"
-  else
-    echo "FAILED  $label: ${problems[*]}"
-    failed=1
-  fi
+  report "$label" "$listed" "$(cat "$folder/$label.names" 2>/dev/null)"
 done
 for archive in "$folder"/sets/*.zip; do
   label=$(basename "$archive" .zip)
   problems=()
   7z t "$archive" >/dev/null 2>&1 || problems+=("7z t")
   listed=$(7z l -slt "$archive" 2>/dev/null | sed -n 's/^Path = //p' | tail -n +2)
-  expected=$(cat "$folder/sets/$label.names" 2>/dev/null)
-  [ "$listed" == "$expected" ] || problems+=("names: got [$(echo $listed)] expected [$(echo $expected)]")
-  if [ ${#problems[@]} -eq 0 ]; then
-    echo "ok      set $label"
-  else
-    echo "FAILED  set $label: ${problems[*]}"
-    failed=1
-  fi
+  report "set $label" "$listed" "$(cat "$folder/sets/$label.names" 2>/dev/null)"
 done
 exit $failed
