@@ -101,10 +101,10 @@ void TCvDfInputWindow::Slide() {
     for (int32_t I = 0; I < Count; ++I) Heads[I] = Heads[I] > D ? static_cast<uint16_t>(Heads[I] - D) : 0;
   };
   Rebase(FHead.get(), HashSize);
+  // Positions not yet inserted lie after the window start and stay in the buffer.
+  FInsertedUpTo = std::max(FInsertedUpTo - Delta, 0);
   if (FFour) {
     Rebase(FFour->Head.get(), 1 << TFourByteChains::HashBits);
-    // Positions that slid out lie before the window start and can no longer be candidates.
-    FFour->UpTo = std::max(FFour->UpTo - Delta, 0);
   }
   Refill();
 }
@@ -116,7 +116,6 @@ void TCvDfInputWindow::ReportProgress() {
 void TCvDfInputWindow::Advance(int32_t Count, int32_t HashCount) {
   Assert(FLookAheadEnd - FCurrent >= Count, "TCvDfInputWindow.Advance: seem to be advancing into the unknown");
   Assert(HashCount == Count || HashCount == Count - 1, "TCvDfInputWindow.Advance: the parameters are plain wrong");
-  InsertRun(HashCount == Count ? FCurrent : FCurrent + 1, HashCount);
   FCurrent += Count;
   if (FStartMoves) {
     FWindowStart += Count;
@@ -135,46 +134,70 @@ void TCvDfInputWindow::Advance(int32_t Count, int32_t HashCount) {
   if (FWindowStart >= FSlidePoint) Slide();
 }
 
-void TCvDfInputWindow::InsertRun(int32_t First, int32_t Count) {
+namespace {
+inline uint32_t FourByteHash(uint32_t Key) { return (Key * 2654435761u) >> (32 - 15); }
+}  // namespace
+
+void TCvDfInputWindow::InsertUpTo(int32_t End) {
   // Locals, so that the stores into the tables need not reload the members.
   const uint8_t* Buffer = FBuffer.get();
   uint16_t* Head = FHead.get();
   uint16_t* Chain = FChain.get();
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
-  const int32_t End = First + Count;
   // Positions are inserted in order without gaps, so the hash of each follows from the hash
   // of the one before by the rolling step.
   uint32_t Hash = FHash;
   if (FFour) {
     uint16_t* BucketSeq = FFour->BucketSeq.get();
+    uint16_t* Head4 = FFour->Head.get();
     TFourByteChains::TSlot* Slots = FFour->Slots.get();
-    for (int32_t P = First; P < End; ++P) {
+    for (int32_t P = FInsertedUpTo; P < End; ++P) {
       Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
       const uint32_t Slot = (Base + static_cast<uint32_t>(P)) & Mask;
       Chain[Slot] = static_cast<uint16_t>(P + 1 - Head[Hash]);
       Head[Hash] = static_cast<uint16_t>(P + 1);
-      Slots[Slot].Seq = ++BucketSeq[Hash];
+      const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
+      Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++BucketSeq[Hash]};
+      Head4[Hash4] = static_cast<uint16_t>(P + 1);
     }
   } else {
-    for (int32_t P = First; P < End; ++P) {
+    for (int32_t P = FInsertedUpTo; P < End; ++P) {
       Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
       Chain[(Base + static_cast<uint32_t>(P)) & Mask] = static_cast<uint16_t>(P + 1 - Head[Hash]);
       Head[Hash] = static_cast<uint16_t>(P + 1);
     }
   }
   FHash = Hash;
+  FInsertedUpTo = End;
 }
 
-namespace {
-inline uint32_t FourByteHash(uint32_t Key) { return (Key * 2654435761u) >> (32 - 15); }
-}  // namespace
+inline void TCvDfInputWindow::InsertCurrent() {
+  const int32_t P = FCurrent;
+  const uint8_t* Buffer = FBuffer.get();
+  const uint32_t Hash = ((FHash << 5) ^ Buffer[P + 2]) & HashMask;
+  const uint32_t Slot = (FSlotBase + static_cast<uint32_t>(P)) & FWindowMask;
+  FChain[Slot] = static_cast<uint16_t>(P + 1 - FHead[Hash]);
+  FHead[Hash] = static_cast<uint16_t>(P + 1);
+  if (FFour) {
+    // The fourth byte lies inside the look-ahead whenever a search has four bytes to
+    // compare; only at the very end of the input may it lie past it (inside the buffer's
+    // slack), when no search uses the four-byte chains any more.
+    const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
+    uint16_t* Head4 = FFour->Head.get();
+    FFour->Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++FFour->BucketSeq[Hash]};
+    Head4[Hash4] = static_cast<uint16_t>(P + 1);
+  }
+  FHash = Hash;
+  FInsertedUpTo = P + 1;
+}
 
 bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match) {
   const int32_t MaxLength = std::min(LongestMatch, FLookAheadEnd - FCurrent);
   if (SufficientLength > MaxLength) SufficientLength = MaxLength;
   Match.Literal = FBuffer[FCurrent];
   Match.Length = 0;
+  if (FInsertedUpTo < FCurrent) InsertUpTo(FCurrent);  // the positions a match stepped over
   // The four-byte chains need four bytes to compare, and a sufficient length of four or more
   // so that a three-byte match can never end the walk early.
   if (FFour && MaxLength >= 4 && SufficientLength >= 4) {
@@ -190,7 +213,7 @@ bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLen
   const uint16_t* Chain = FChain.get();
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
-  InsertRun(Current, 1);
+  InsertCurrent();
   int32_t Candidate = Current - Chain[(Base + static_cast<uint32_t>(Current)) & Mask];  // old head
 
   // Nothing can be longer than MaxLength: a previous match of that length cannot be beaten.
@@ -243,19 +266,6 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
   TFourByteChains& Four = *FFour;
-
-  // Link the positions before the current one into the four-byte chains: their fourth
-  // bytes lie at most at Current + 2, which a search may read.
-  {
-    uint16_t* Head4 = Four.Head.get();
-    TFourByteChains::TSlot* Slots = Four.Slots.get();
-    for (int32_t P = Four.UpTo; P < Current; ++P) {
-      const uint32_t H4 = FourByteHash(Load32(Buffer + P));
-      Slots[(Base + static_cast<uint32_t>(P)) & Mask].Link = static_cast<uint16_t>(P + 1 - Head4[H4]);
-      Head4[H4] = static_cast<uint16_t>(P + 1);
-    }
-    Four.UpTo = Current;
-  }
 
   // The current position is inserted after the walk, so that the slot of a candidate exactly
   // a window size back still holds that candidate's own number; its number is known ahead.
@@ -325,7 +335,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
       Found = true;
     }
   }
-  InsertRun(Current, 1);
+  InsertCurrent();
   return Found;
 }
 

@@ -55,7 +55,8 @@ public:
 
   // Advances Count bytes and inserts HashCount of them into the hash chains: all of them
   // (HashCount = Count) or all but the first (HashCount = Count - 1, when the search that
-  // found the match has inserted the first already).
+  // found the match has inserted the first already). The insertion itself waits for the
+  // next search (see FInsertedUpTo).
   void Advance(int32_t Count, int32_t HashCount);
 
   // The byte at the current position, moving past it with no hashing, window movement or
@@ -86,8 +87,11 @@ private:
   void Refill();
   void Slide();
   void ReportProgress();
-  // Links Count positions from First (buffer indices) into the chains of their hashes.
-  void InsertRun(int32_t First, int32_t Count);
+  // Inserts the positions from FInsertedUpTo up to End (buffer indices, End excluded) into
+  // the hash chains, and into the four-byte chains when there are any.
+  void InsertUpTo(int32_t End);
+  // Inserts the current position, when every position before it is inserted.
+  void InsertCurrent();
   // The search as the chains define it: insert the current position, walk its chain.
   bool SearchChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength, TCvDfMatchInfo& Match);
   // The same result through the four-byte chains (see FFour).
@@ -116,8 +120,7 @@ private:
   // them cannot beat the best match because their first four bytes differ. FFour keeps a
   // second set of chains over the first four bytes, and numbers the positions of each hash
   // in order (BucketSeq, TSlot::Seq), so that the place a candidate has in the walk above,
-  // and thus whether the chain limit reaches it, is a subtraction. Positions join the
-  // four-byte chains lazily (up to UpTo), once their fourth byte has been read.
+  // and thus whether the chain limit reaches it, is a subtraction.
   struct TFourByteChains {
     static constexpr int32_t HashBits = 15;
     // Per chain slot, side by side so that a candidate costs one memory access: its link in
@@ -130,10 +133,14 @@ private:
     std::unique_ptr<uint16_t[]> BucketSeq;  // per hash of three bytes: positions inserted so far
     std::unique_ptr<uint16_t[]> Head;       // per hash of four bytes
     std::unique_ptr<TSlot[]> Slots;         // per chain slot
-    int32_t UpTo = 0;                       // positions below this buffer index are linked
   };
   std::unique_ptr<TFourByteChains> FFour;
   uint32_t FHash = 0;  // hash of the last position inserted
+  // Positions below this buffer index are in the chains. Every position before the current
+  // one is inserted by the time of a search (the driver searches at each position it steps
+  // over one by one), so the positions a match covers are inserted together by the next
+  // search, in one pass, rather than by Advance.
+  int32_t FInsertedUpTo = 0;
   uint32_t FCrc;
   int32_t FCurrent = 0;
   int32_t FLookAheadEnd = 0;
