@@ -98,6 +98,7 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
          "TCvDfLZStream.Encode: the code tables are too small");
   const uint8_t* P = FBuffer.get();
   const uint8_t* End = FReadLimit;
+  TCvDfOutBitStream::TCodeWriter Out(BitStream);
   // A code is written with its extra bits in one call: at most 15 + 5 bits for a length and
   // 15 + 13 for a distance.
   while (P < End) {
@@ -106,7 +107,7 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
       if (Entry == TCvDfDecodeHuffmanTree::UnusedEntry) {
         EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
       }
-      BitStream.PutBits(Entry & 0xFFFF, static_cast<int32_t>((Entry >> 16) & 0xFF));
+      Out.PutBits(Entry & 0xFFFF, static_cast<int32_t>((Entry >> 16) & 0xFF));
       P += 2;
       continue;
     }
@@ -120,8 +121,8 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
       EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
     }
     const int32_t LengthBits = static_cast<int32_t>((LengthEntry >> 16) & 0xFF);
-    BitStream.PutBits((LengthEntry & 0xFFFF) | (static_cast<uint64_t>(LC.ExtraValue) << LengthBits),
-                      LengthBits + LC.ExtraBits);
+    Out.PutBits((LengthEntry & 0xFFFF) | (static_cast<uint64_t>(LC.ExtraValue) << LengthBits),
+                LengthBits + LC.ExtraBits);
 
     const int32_t T = CvDfTranslator.TranslateDistance(Distance);
     if (T > 29) EncodeFailed("TCvDfLZStream.Encode: a Deflate64 distance symbol has been generated for Deflate");
@@ -130,9 +131,10 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
       EncodeFailed("TCvDfDecodeHuffmanTree.Encode: trying to encode a symbol that was not used");
     }
     const int32_t DistanceBits = static_cast<int32_t>((DistanceEntry >> 16) & 0xFF);
-    BitStream.PutBits((DistanceEntry & 0xFFFF) | (static_cast<uint64_t>(Distance - DistanceBase[T]) << DistanceBits),
-                      DistanceBits + DistanceExtra[T]);
+    Out.PutBits((DistanceEntry & 0xFFFF) | (static_cast<uint64_t>(Distance - DistanceBase[T]) << DistanceBits),
+                DistanceBits + DistanceExtra[T]);
   }
+  Out.Finish();
 }
 
 void TCvDfLZStream::ReadBlockBytes(void* Buffer, int32_t Count) {

@@ -37,6 +37,48 @@ public:
     }
   }
 
+  // The bit writer's state in a value that a loop writing many codes keeps in registers:
+  // without it, every byte stored through the buffer pointer (a byte may alias anything)
+  // makes the compiler reload the stream's fields. Nothing else may write to the stream
+  // until Finish hands the state back.
+  class TCodeWriter {
+  public:
+    explicit TCodeWriter(TCvDfOutBitStream& Stream)
+        : FStream(Stream), FAccumulator(Stream.FAccumulator), FBitsUsed(Stream.FBitsUsed),
+          FPosition(Stream.FPosition), FBufferEnd(Stream.FBufferEnd) {}
+    TCodeWriter(const TCodeWriter&) = delete;
+    TCodeWriter& operator=(const TCodeWriter&) = delete;
+
+    // PutBits of the stream.
+    void PutBits(uint64_t Bits, int32_t Count) {
+      FAccumulator |= Bits << FBitsUsed;
+      FBitsUsed += Count;
+      if (FBitsUsed >= 32) {
+        if (FBufferEnd - FPosition < 4) {
+          FStream.FPosition = FPosition;
+          FStream.obsEmptyBuffer();
+          FPosition = FStream.FPosition;
+        }
+        StoreLittleEndian32(FPosition, static_cast<uint32_t>(FAccumulator));
+        FPosition += 4;
+        FAccumulator >>= 32;
+        FBitsUsed -= 32;
+      }
+    }
+    void Finish() {
+      FStream.FAccumulator = FAccumulator;
+      FStream.FBitsUsed = FBitsUsed;
+      FStream.FPosition = FPosition;
+    }
+
+  private:
+    TCvDfOutBitStream& FStream;
+    uint64_t FAccumulator;
+    int32_t FBitsUsed;
+    uint8_t* FPosition;
+    uint8_t* const FBufferEnd;
+  };
+
   // Pads with zero bits to the next byte boundary.
   void ByteAlign();
   // Appends whole bytes at a byte boundary and hands everything to the destination at once.
@@ -48,13 +90,16 @@ public:
 
 private:
   static constexpr int32_t BufferSize = 16384;
+  static void StoreLittleEndian32(uint8_t* P, uint32_t Value) {
+    P[0] = static_cast<uint8_t>(Value);
+    P[1] = static_cast<uint8_t>(Value >> 8);
+    P[2] = static_cast<uint8_t>(Value >> 16);
+    P[3] = static_cast<uint8_t>(Value >> 24);
+  }
   void StoreAccumulator() {
-    const uint32_t Low = static_cast<uint32_t>(FAccumulator);
-    FPosition[0] = static_cast<uint8_t>(Low);
-    FPosition[1] = static_cast<uint8_t>(Low >> 8);
-    FPosition[2] = static_cast<uint8_t>(Low >> 16);
-    FPosition[3] = static_cast<uint8_t>(Low >> 24);
-    FPosition += 4;
+    uint8_t* P = FPosition;
+    StoreLittleEndian32(P, static_cast<uint32_t>(FAccumulator));
+    FPosition = P + 4;
   }
 
   uint64_t FAccumulator = 0;  // FBitsUsed bits, least significant first
