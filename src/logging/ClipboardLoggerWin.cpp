@@ -1,3 +1,4 @@
+// The clipboard appender's hand-over of the collected text at the end of the run.
 #include "ClipboardLogger.h"
 
 #include "Clipboard.h"

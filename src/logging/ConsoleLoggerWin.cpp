@@ -1,3 +1,4 @@
+// The console appender: the console window, the colours by level and the writes.
 #include <windows.h>
 
 #include "ConsoleLogger.h"

@@ -1,3 +1,4 @@
+// The running executable's name from its module path.
 #include <windows.h>
 
 #include <vector>

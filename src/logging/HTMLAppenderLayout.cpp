@@ -1,3 +1,4 @@
+// The log file's header edits, open footer and table rows.
 #include "HTMLAppenderLayout.h"
 
 #include "Logging.h"

@@ -1,3 +1,4 @@
+// The appenders' per-event sequence, closing, the level-range filter and the stream appender.
 #include "LogAppenders.h"
 
 #include "LogDiagnostics.h"

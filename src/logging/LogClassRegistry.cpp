@@ -1,3 +1,4 @@
+// The three class registries, one each for the whole program.
 #include "LogClassRegistry.h"
 
 TLogClassRegistry<TLogCustomAppender>& LogAppenderClasses() {

@@ -1,3 +1,4 @@
+// The framework's notes, sent to the debugger output with a "qvlog: " prefix.
 #include "LogDiagnostics.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// File opening, byte counting, roll-over and the "maxFileSize" values.
 #include "LogFileAppenders.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The framework's start-up (its own classes) and shut-down (every appender closed).
 #include "LogFramework.h"
 
 #include "LogClassRegistry.h"

@@ -1,3 +1,4 @@
+// The framework's HTML document header, rows and footer.
 #include "LogHTMLLayout.h"
 
 #include "ThreadId.h"

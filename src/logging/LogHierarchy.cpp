@@ -1,3 +1,4 @@
+// Loggers, their effective levels and event delivery, and the hierarchy that owns them.
 #include "LogHierarchy.h"
 
 #include "DateTime.h"

@@ -1,3 +1,4 @@
+// The layout defaults and the plain-text layout.
 #include "LogLayouts.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The option list every configurable framework object keeps.
 #include "LogOptionHandler.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Reading the property file and building loggers, appenders, layouts and filters from it.
 #include "LogPropertyConfigurator.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// The set-up that runs once at start-up, after the string library and before the shared data path.
 #include "LoggingSetup.h"
 
 #include "ClipboardLogger.h"

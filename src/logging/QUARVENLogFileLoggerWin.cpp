@@ -1,3 +1,4 @@
+// The log file appender's initialiser: file name, layout, opening and the start-up roll-over.
 #include "QUARVENLogFileLogger.h"
 
 #include "ExecutableName.h"

@@ -1,3 +1,4 @@
+// The kernel's thread id outside Windows.
 #include <sys/syscall.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// The Windows thread id.
 #include <windows.h>
 
 #include "ThreadId.h"

@@ -43,7 +43,8 @@ struct TRun {
   std::string Out;
 };
 
-// Runs Program with Arguments, standard output and error into one pipe.
+// Runs Program with Arguments, standard output and error into one pipe. A run that has not
+// ended after a minute is ended, with exit code 998, so that a hang fails the test and says so.
 TRun RunProgram(const std::string& Program, const std::string& Arguments) {
   SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
   HANDLE Read, Write;
@@ -58,16 +59,33 @@ TRun RunProgram(const std::string& Program, const std::string& Arguments) {
   PROCESS_INFORMATION Info{};
   std::string CommandLine = "\"" + Program + "\" " + Arguments;
   TRun Run;
-  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info)) {
+  const BOOL Started =
+      CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info);
+  CloseHandle(Write);
+  if (!Started) {
     CloseHandle(Read);
-    CloseHandle(Write);
     return Run;
   }
-  CloseHandle(Write);
-  char Buffer[4096];
-  DWORD Got = 0;
-  while (ReadFile(Read, Buffer, sizeof Buffer, &Got, nullptr) && Got > 0) Run.Out.append(Buffer, Got);
-  WaitForSingleObject(Info.hProcess, 60000);
+  auto Drain = [&] {
+    DWORD Available = 0;
+    char Buffer[4096];
+    while (PeekNamedPipe(Read, nullptr, 0, nullptr, &Available, nullptr) && Available > 0) {
+      DWORD Got = 0;
+      if (!ReadFile(Read, Buffer, sizeof Buffer, &Got, nullptr) || Got == 0) break;
+      Run.Out.append(Buffer, Got);
+    }
+  };
+  const DWORD Deadline = GetTickCount() + 60000;
+  while (WaitForSingleObject(Info.hProcess, 50) == WAIT_TIMEOUT) {
+    Drain();
+    if (GetTickCount() > Deadline) {
+      TerminateProcess(Info.hProcess, 998);
+      WaitForSingleObject(Info.hProcess, 5000);
+      Run.Out += "\n(the program did not end within a minute)";
+      break;
+    }
+  }
+  Drain();
   GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
   CloseHandle(Info.hProcess);
   CloseHandle(Info.hThread);
@@ -114,7 +132,7 @@ TEST_F(ProgramWithLogging, ThreeRunsAppendTheirTablesToOneLogInTheLocalQuarvenFo
   for (int Run = 1; Run <= 3; ++Run) {
     const std::string Archive = "run" + std::to_string(Run) + ".QvZip";
     TRun Result = Export(Archive);
-    EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+    ASSERT_EQ(Result.ExitCode, 0u) << "run " << Run << ": " << Result.Out;
     EXPECT_EQ(StoredNames(*ReadBack(Folder->Path() + Archive)), std::vector<std::string>{"plot.xml"});
   }
   const std::string Text = ReadFileBytes(Log);

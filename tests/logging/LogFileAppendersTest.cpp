@@ -1,9 +1,11 @@
 // The rolling file appender on real files: opening for appending or anew with the header,
 // counting from the file's size, roll-over with numbered backups, the footer at closing,
 // and the "maxFileSize" values.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "LogFileAppenders.h"
 #include "LogTestSupport.h"
@@ -154,4 +156,41 @@ TEST_F(LogFileAppenders, NoBackupsMeansTheFileGrowsPastItsLimit) {
   A->Close();
   EXPECT_EQ(Contents(Log).size(), 3u + 5 * 12 + 3);
   EXPECT_FALSE(fs::exists(Log + ".1"));
+}
+
+TEST_F(LogFileAppenders, ThreadsLoggingAtOnceLoseAndTearNoEvent) {
+  const std::string Log = PathOf("app.log");
+  auto A = Appender("1KB", "20");  // rolls over several times on the way
+  A->SetOption("fileName", Log);
+  TLogLogger& Logger = LogHierarchy().GetLogger("app");
+  Logger.SetLevel(&LogLevelAll);
+  Logger.AddAppender(std::shared_ptr<TLogCustomAppender>(std::move(A)));
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < 4; ++T) {
+    Threads.emplace_back([&Logger, T] {
+      for (int I = 0; I < 200; ++I) {
+        Logger.Log(LogLevelInfo, std::to_string(T) + " " + std::to_string(I), nullptr);
+      }
+    });
+  }
+  for (auto& Thread : Threads) Thread.join();
+  LogHierarchy().Shutdown();
+  // Every event is one whole line, each thread's in the order it logged them, from the
+  // oldest backup to the file.
+  std::string All;
+  for (int K = 20; K >= 1; --K) All += Contents(Log + "." + std::to_string(K));
+  ASSERT_GT(All.size(), 0u);
+  ASSERT_FALSE(fs::exists(Log + ".20"));  // nothing was dropped
+  std::istringstream Lines(All + Contents(Log));
+  int Next[4] = {0, 0, 0, 0};
+  int Events = 0;
+  for (std::string Line; std::getline(Lines, Line);) {
+    if (Line == "H\r" || Line == "F\r") continue;
+    int T = -1, I = -1;
+    ASSERT_EQ(std::sscanf(Line.c_str(), "%d %d\r", &T, &I), 2) << Line;
+    ASSERT_TRUE(T >= 0 && T < 4) << Line;
+    EXPECT_EQ(I, Next[T]++) << Line;
+    ++Events;
+  }
+  EXPECT_EQ(Events, 800);
 }
