@@ -192,20 +192,6 @@ inline void TCvDfInputWindow::InsertCurrent() {
   FInsertedUpTo = P + 1;
 }
 
-bool TCvDfInputWindow::FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match) {
-  const int32_t MaxLength = std::min(LongestMatch, FLookAheadEnd - FCurrent);
-  if (SufficientLength > MaxLength) SufficientLength = MaxLength;
-  Match.Literal = FBuffer[FCurrent];
-  Match.Length = 0;
-  if (FInsertedUpTo < FCurrent) InsertUpTo(FCurrent);  // the positions a match stepped over
-  // The four-byte chains need four bytes to compare, and a sufficient length of four or more
-  // so that a three-byte match can never end the walk early.
-  if (FFour && MaxLength >= 4 && SufficientLength >= 4) {
-    return SearchFourByteChain(SufficientLength, PreviousLength, MaxLength, Match);
-  }
-  return SearchChain(SufficientLength, PreviousLength, MaxLength, Match);
-}
-
 bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
                                    TCvDfMatchInfo& Match) {
   const int32_t Current = FCurrent;

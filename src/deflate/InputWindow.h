@@ -35,7 +35,19 @@ public:
   // Inserts the current position into the hash chains and looks for the longest earlier
   // occurrence of the bytes there, longer than PreviousLength (if not 0), stopping at
   // SufficientLength. Does not move the current position.
-  bool FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match);
+  bool FindBestMatch(int32_t SufficientLength, int32_t PreviousLength, TCvDfMatchInfo& Match) {
+    const int32_t MaxLength = FLookAheadEnd - FCurrent < LongestMatch ? FLookAheadEnd - FCurrent : LongestMatch;
+    if (SufficientLength > MaxLength) SufficientLength = MaxLength;
+    Match.Literal = FBuffer[FCurrent];
+    Match.Length = 0;
+    if (FInsertedUpTo < FCurrent) InsertUpTo(FCurrent);  // the positions a match stepped over
+    // The four-byte chains need four bytes to compare, and a sufficient length of four or
+    // more so that a three-byte match can never end the walk early.
+    if (FFour && MaxLength >= 4 && SufficientLength >= 4) {
+      return SearchFourByteChain(SufficientLength, PreviousLength, MaxLength, Match);
+    }
+    return SearchChain(SufficientLength, PreviousLength, MaxLength, Match);
+  }
 
   // Advances one byte without hashing.
   void StepOne() {
