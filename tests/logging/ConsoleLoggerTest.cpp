@@ -1,9 +1,11 @@
 // The console appender in a program that has no console: the window it opens and the
-// colour of each event, read back from the console by the program itself.
+// colour of each event, read back from the console by the program itself; and a write
+// that fails.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "ConsoleLogger.h"
+#include "Exceptions.h"
 #include "LogSetupFixture.h"
 
 TEST(ConsoleLogger, AttributesByLevel) {
@@ -46,4 +48,25 @@ TEST(ConsoleLogger, EachEventShowsInItsLevelsColourAndLaterOutputKeepsIt) {
             "all 7\n"
             "fatal 124\n"
             "after 124\n");
+}
+
+TEST(ConsoleLogger, AFailedWriteReachesTheCodeThatLogged) {
+  HANDLE Read = nullptr, Write = nullptr;
+  ASSERT_TRUE(CreatePipe(&Read, &Write, nullptr, 0));
+  const HANDLE Saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, Read);  // standard output that cannot be written
+  TLogLogger Logger("console", nullptr, nullptr);
+  Logger.SetLevel(&LogLevelAll);
+  {
+    auto Appender = std::make_shared<TConsoleLogger>();  // not initialised: no console of its own
+    Appender->SetLayout(std::make_unique<TLogSimpleLayout>());
+    Logger.AddAppender(Appender);
+  }
+  SetAppLogger(&Logger);
+  EXPECT_THROW(LogAtLevel("lost", LogLevelError), EInOutError);
+  SetAppLogger(nullptr);
+  Logger.RemoveAllAppenders();
+  SetStdHandle(STD_OUTPUT_HANDLE, Saved);
+  CloseHandle(Read);
+  CloseHandle(Write);
 }
