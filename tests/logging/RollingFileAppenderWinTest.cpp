@@ -1,4 +1,5 @@
-// Roll-over on Windows file semantics: a backup that another program holds open cannot be
+// The rolling file on Windows file semantics: others may read the open log but not write
+// it; a backup that another program holds open cannot be
 // replaced, and the log then goes on in the same file instead of being started anew.
 #include <windows.h>
 
@@ -38,4 +39,21 @@ TEST(RollingFileAppenderWin, ABackupHeldOpenKeepsTheLogInsteadOfEmptyingIt) {
   EXPECT_EQ(ReadWholeFile(Log + ".1"), "viewed backup");
   ASSERT_FALSE(Debug.empty());
   EXPECT_NE(Debug[0].find("cannot roll"), std::string::npos) << Debug[0];
+}
+
+TEST(RollingFileAppenderWin, OthersMayReadTheOpenLogButNotWriteIt) {
+  TTempFolder Folder("qvshare");
+  const std::string Log = Folder.Path() + "app.log";
+  TLogRollingFileAppender Appender;
+  Appender.Init();
+  Appender.SetLayout(std::make_unique<TLineLayout>());
+  Appender.SetOption("fileName", Log);
+  const DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE Reader = CreateFileA(Log.c_str(), GENERIC_READ, Share, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(Reader, INVALID_HANDLE_VALUE);
+  if (Reader != INVALID_HANDLE_VALUE) CloseHandle(Reader);
+  HANDLE Writer = CreateFileA(Log.c_str(), GENERIC_WRITE, Share, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(Writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (Writer != INVALID_HANDLE_VALUE) CloseHandle(Writer);
 }
