@@ -1,6 +1,6 @@
 // The rolling file on Windows file semantics: others may read the open log but not write
-// it; a backup that another program holds open cannot be
-// replaced, and the log then goes on in the same file instead of being started anew.
+// it; a backup that another program holds open cannot be replaced, and the log then goes
+// on in the same file instead of being started anew.
 #include <windows.h>
 
 #include "LogFileAppenders.h"
