@@ -70,7 +70,9 @@ void TLogRollingFileAppender::SetOption(const std::string& Name, const std::stri
   if (Name == "maxBackupIndex") {
     int64_t Count = ParseCount(Value);
     bool Numeric = Count > 0 || Value.find_first_not_of(" 0") == std::string::npos;
-    FMaxBackupIndex = Numeric && Count <= 1000 ? static_cast<int32_t>(Count) : DefaultMaxBackupIndex;
+    FMaxBackupIndex = !Numeric ? DefaultMaxBackupIndex
+                      : Count > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                      : static_cast<int32_t>(Count);
   }
   TLogFileAppender::SetOption(Name, Value);
 }
