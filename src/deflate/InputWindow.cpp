@@ -172,10 +172,9 @@ void TCvDfInputWindow::InsertUpTo(int32_t End) {
   FInsertedUpTo = End;
 }
 
-inline void TCvDfInputWindow::InsertCurrent() {
+inline void TCvDfInputWindow::InsertCurrent(uint32_t Hash) {
   const int32_t P = FCurrent;
   const uint8_t* Buffer = FBuffer.get();
-  const uint32_t Hash = ((FHash << 5) ^ Buffer[P + 2]) & HashMask;
   const uint32_t Slot = (FSlotBase + static_cast<uint32_t>(P)) & FWindowMask;
   FChain[Slot] = static_cast<uint16_t>(P + 1 - FHead[Hash]);
   FHead[Hash] = static_cast<uint16_t>(P + 1);
@@ -199,50 +198,52 @@ bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLen
   const uint16_t* Chain = FChain.get();
   const uint32_t Base = FSlotBase;
   const uint32_t Mask = FWindowMask;
-  InsertCurrent();
-  int32_t Candidate = Current - Chain[(Base + static_cast<uint32_t>(Current)) & Mask];  // old head
+  const uint32_t Hash = ((FHash << 5) ^ Buffer[Current + 2]) & HashMask;
 
   // Nothing can be longer than MaxLength: a previous match of that length cannot be beaten.
-  if (PreviousLength >= MaxLength) return false;
-
-  int32_t Best = PreviousLength != 0 ? PreviousLength : 2;
-  int32_t Budget = Best >= SufficientLength ? FChainLimit / 4 : FChainLimit;
-  int32_t BestDistance = 0;
-  const int32_t WindowStart = FWindowStart;
-  const uint8_t* Here = Buffer + Current;
-  // A candidate can only beat Best when its bytes 0..Best all agree; comparing the four bytes
-  // that end at offset Best (or bytes 0..2 while Best is 2) rejects most others at once. Every
-  // candidate still costs one from the budget, as the walk defines.
-  int32_t Offset = Best >= 3 ? Best - 3 : 0;
-  uint32_t Mask4 = Best >= 3 ? 0xFFFFFFFFu : (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
-  uint32_t Key = Load32(Here + Offset) & Mask4;
-  // Chains run from the newest to the oldest position; a link from an empty head leads before
-  // any window start.
-  while (Candidate >= WindowStart && Candidate < Current) {
-    const uint8_t* There = Buffer + Candidate;
-    const int32_t Next = Candidate - Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask];
-    if ((Load32(There + Offset) & Mask4) == Key) {
-      const int32_t Length = CommonLength(Here, There, MaxLength);
-      if (Length > Best) {
-        Best = Length;
-        BestDistance = Current - Candidate;
-        if (Best >= SufficientLength) break;
-        Offset = Best - 3;
-        Mask4 = 0xFFFFFFFFu;
-        Key = Load32(Here + Offset);
+  bool Found = false;
+  if (PreviousLength < MaxLength) {
+    int32_t Best = PreviousLength != 0 ? PreviousLength : 2;
+    int32_t Budget = Best >= SufficientLength ? FChainLimit / 4 : FChainLimit;
+    int32_t BestDistance = 0;
+    const int32_t WindowStart = FWindowStart;
+    const uint8_t* Here = Buffer + Current;
+    // A candidate can only beat Best when its bytes 0..Best all agree; comparing the four
+    // bytes that end at offset Best (or bytes 0..2 while Best is 2) rejects most others at
+    // once. Every candidate still costs one from the budget, as the walk defines.
+    int32_t Offset = Best >= 3 ? Best - 3 : 0;
+    uint32_t Mask4 = Best >= 3 ? 0xFFFFFFFFu : (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
+    uint32_t Key = Load32(Here + Offset) & Mask4;
+    const uint8_t* AtOffset = Buffer + Offset;  // AtOffset + Candidate: the candidate's bytes at Offset
+    // Chains run from the newest to the oldest position; a link from an empty head leads
+    // before any window start. The walk starts at the head of the current hash and the
+    // current position joins the chain after it, so even the slot of a candidate at the
+    // window start still holds that candidate's link, which leads out of the window.
+    int32_t Candidate = static_cast<int32_t>(FHead[Hash]) - 1;
+    while (Candidate >= WindowStart) {
+      if ((Load32(AtOffset + Candidate) & Mask4) == Key) {
+        const int32_t Length = CommonLength(Here, Buffer + Candidate, MaxLength);
+        if (Length > Best) {
+          Best = Length;
+          BestDistance = Current - Candidate;
+          if (Best >= SufficientLength) break;
+          Offset = Best - 3;
+          Mask4 = 0xFFFFFFFFu;
+          Key = Load32(Here + Offset);
+          AtOffset = Buffer + Offset;
+        }
       }
+      if (--Budget <= 0) break;
+      Candidate -= Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask];
     }
-    if (--Budget <= 0) break;
-    // Any older link lies before the window start; the slot of a candidate exactly at the
-    // window start may already hold the current position's link.
-    if (Candidate <= WindowStart) break;
-    Candidate = Next;
+    if (Best >= 3 && PreviousLength < Best) {
+      Match.Length = Best;
+      Match.Distance = BestDistance;
+      Found = true;
+    }
   }
-
-  if (Best < 3 || PreviousLength >= Best) return false;
-  Match.Length = Best;
-  Match.Distance = BestDistance;
-  return true;
+  InsertCurrent(Hash);
+  return Found;
 }
 
 bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
@@ -269,31 +270,31 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
     const TFourByteChains::TSlot* Slots = Four.Slots.get();
     int32_t Offset = Best >= 3 ? Best - 3 : 0;
     uint32_t Key = Load32(Here + Offset);
+    const uint8_t* AtOffset = Buffer + Offset;  // AtOffset + Candidate: the candidate's bytes at Offset
+    const uint16_t LastSeq = static_cast<uint16_t>(CurrentSeq - 1);
     int32_t Candidate = static_cast<int32_t>(Four.Head[FourByteHash(Key4)]) - 1;
     // Candidates whose first four bytes equal the current ones share its three-byte hash;
     // their place in that hash's walk is the difference of the numbers. Those from the
-    // limit on were never examined by that walk, and older ones lie further still.
+    // limit on were never examined by that walk, and older ones lie further still. The
+    // current position joins the chains after the walk, so even the slot of a candidate at
+    // the window start still holds that candidate's link, which leads out of the window.
     while (Candidate >= WindowStart) {
-      const uint8_t* There = Buffer + Candidate;
-      const uint32_t Slot = (Base + static_cast<uint32_t>(Candidate)) & Mask;
-      const TFourByteChains::TSlot Link = Slots[Slot];
-      const int32_t Next = Candidate - Link.Link;
-      if (Load32(There) == Key4) {
-        const int32_t Place = static_cast<uint16_t>(CurrentSeq - Link.Seq - 1);
-        if (Place >= Budget) break;
-        if (Load32(There + Offset) == Key) {
-          const int32_t Length = CommonLength(Here, There, MaxLength);
+      const TFourByteChains::TSlot Link = Slots[(Base + static_cast<uint32_t>(Candidate)) & Mask];
+      if (Load32(Buffer + Candidate) == Key4) {
+        if (static_cast<uint16_t>(LastSeq - Link.Seq) >= Budget) break;
+        if (Load32(AtOffset + Candidate) == Key) {
+          const int32_t Length = CommonLength(Here, Buffer + Candidate, MaxLength);
           if (Length > Best) {
             Best = Length;
             BestDistance = Current - Candidate;
             if (Best >= SufficientLength) break;
             Offset = Best - 3;
             Key = Load32(Here + Offset);
+            AtOffset = Buffer + Offset;
           }
         }
       }
-      if (Candidate <= WindowStart) break;
-      Candidate = Next;
+      Candidate -= Link.Link;
     }
 
     if (Best < 3 && PreviousLength == 0) {
@@ -304,13 +305,13 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
       const uint32_t Key3 = Key4 & (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
       const uint32_t Mask3 = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
       int32_t C = static_cast<int32_t>(FHead[Hash]) - 1;
-      while (C >= WindowStart && C < Current) {
+      while (C >= WindowStart) {
         if ((Load32(Buffer + C) & Mask3) == Key3) {
           Best = CommonLength(Here, Buffer + C, MaxLength);
           BestDistance = Current - C;
           break;
         }
-        if (--Left <= 0 || C <= WindowStart) break;
+        if (--Left <= 0) break;
         C -= Chain[(Base + static_cast<uint32_t>(C)) & Mask];
       }
     }
@@ -321,7 +322,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
       Found = true;
     }
   }
-  InsertCurrent();
+  InsertCurrent(Hash);
   return Found;
 }
 

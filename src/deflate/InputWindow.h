@@ -102,9 +102,11 @@ private:
   // Inserts the positions from FInsertedUpTo up to End (buffer indices, End excluded) into
   // the hash chains, and into the four-byte chains when there are any.
   void InsertUpTo(int32_t End);
-  // Inserts the current position, when every position before it is inserted.
-  void InsertCurrent();
-  // The search as the chains define it: insert the current position, walk its chain.
+  // Inserts the current position, whose hash is Hash, when every position before it is
+  // inserted.
+  void InsertCurrent(uint32_t Hash);
+  // The search as the chains define it: walk the chain of the current position's hash from
+  // its head, then insert the current position (the walk would pass over it anyway).
   bool SearchChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength, TCvDfMatchInfo& Match);
   // The same result through the four-byte chains (see FFour).
   bool SearchFourByteChain(int32_t SufficientLength, int32_t PreviousLength, int32_t MaxLength,
