@@ -147,7 +147,7 @@ void TCvDfInputWindow::InsertUpTo(int32_t End) {
   const uint32_t Mask = FWindowMask;
   // Positions are inserted in order without gaps, so the hash of each follows from the hash
   // of the one before by the rolling step.
-  uint32_t Hash = FHash;
+  size_t Hash = FHash;
   if (FFour) {
     uint16_t* BucketSeq = FFour->BucketSeq.get();
     uint16_t* Head4 = FFour->Head.get();
@@ -160,15 +160,15 @@ void TCvDfInputWindow::InsertUpTo(int32_t End) {
       const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
       Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++BucketSeq[Hash]};
       Head4[Hash4] = static_cast<uint16_t>(P + 1);
-    }
-  } else {
+    }  } else {
     for (int32_t P = FInsertedUpTo; P < End; ++P) {
       Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
-      Chain[(Base + static_cast<uint32_t>(P)) & Mask] = static_cast<uint16_t>(P + 1 - Head[Hash]);
+      const uint16_t OldHead = Head[Hash];
       Head[Hash] = static_cast<uint16_t>(P + 1);
+      Chain[(Base + static_cast<uint32_t>(P)) & Mask] = static_cast<uint16_t>(P + 1 - OldHead);
     }
   }
-  FHash = Hash;
+  FHash = static_cast<uint32_t>(Hash);
   FInsertedUpTo = End;
 }
 

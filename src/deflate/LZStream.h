@@ -28,29 +28,35 @@ public:
   TCvDfLZStream& operator=(const TCvDfLZStream&) = delete;
 
   // Append a token; the result tells whether the block is now full.
+  // The token's bytes are stored last: a byte store may alias any field as far as the
+  // compiler knows, and fields read after it would be loaded again.
   bool PutLiteral(uint8_t Byte) {
-    FWrite[0] = 1;
-    FWrite[1] = Byte;
-    FWrite += 2;
     ++FLitLenCounts[Byte];
     ++FLiteralCount;
     ++FCoveredBytes;
-    return BlockIsFull();
+    const bool Full = BlockIsFull();
+    uint8_t* Token = FWrite;
+    FWrite = Token + 2;
+    Token[0] = 1;
+    Token[1] = Byte;
+    return Full;
   }
   bool PutMatch(int32_t Length, int32_t Distance) {
-    const uint32_t L = static_cast<uint32_t>(Length - 1);
-    const uint32_t D = static_cast<uint32_t>(Distance - 1);
-    FWrite[0] = 0;
-    FWrite[1] = static_cast<uint8_t>(L);
-    FWrite[2] = static_cast<uint8_t>(L >> 8);
-    FWrite[3] = static_cast<uint8_t>(D);
-    FWrite[4] = static_cast<uint8_t>(D >> 8);
-    FWrite += 5;
     ++FLitLenCounts[CvDfTranslator.TranslateLength(Length)];
     ++FDistCounts[CvDfTranslator.TranslateDistance(Distance)];
     ++FMatchCount;
     FCoveredBytes += Length;
-    return BlockIsFull();
+    const bool Full = BlockIsFull();
+    const uint32_t L = static_cast<uint32_t>(Length - 1);
+    const uint32_t D = static_cast<uint32_t>(Distance - 1);
+    uint8_t* Token = FWrite;
+    FWrite = Token + 5;
+    Token[0] = 0;
+    Token[1] = static_cast<uint8_t>(L);
+    Token[2] = static_cast<uint8_t>(L >> 8);
+    Token[3] = static_cast<uint8_t>(D);
+    Token[4] = static_cast<uint8_t>(D >> 8);
+    return Full;
   }
 
   // Empties the block; Start is the source offset of the first byte the next token covers.
