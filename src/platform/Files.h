@@ -11,6 +11,10 @@ bool FileExists(const std::string& Path);
 std::string IncludeTrailingBackslash(const std::string& Path);
 
 #if defined(_WIN32)
+// The full path of the running program's own file, however long. Raises EInOutError when
+// the system cannot tell it.
+std::string RunningExecutablePath();
+
 // Makes Folder the process's current folder while it lives and then restores the old one;
 // an empty Folder changes nothing. Raises EInOutError when the folder cannot be entered.
 class TCurrentFolder {

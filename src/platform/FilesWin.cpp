@@ -1,6 +1,9 @@
 // File and folder existence through the file attributes.
 #include <windows.h>
 
+#include <vector>
+
+#include "Exceptions.h"
 #include "Files.h"
 #include "SystemErrors.h"
 #include "TextCompare.h"
@@ -37,4 +40,15 @@ TCurrentFolder::TCurrentFolder(const std::string& Folder) {
 
 TCurrentFolder::~TCurrentFolder() {
   if (FChanged) SetCurrentDirectoryA(FSaved.c_str());
+}
+
+std::string RunningExecutablePath() {
+  // Grow the buffer until the path fits: a long install path must not be cut short.
+  std::vector<char> Path(MAX_PATH);
+  for (;;) {
+    DWORD Length = GetModuleFileNameA(nullptr, Path.data(), static_cast<DWORD>(Path.size()));
+    if (Length == 0) throw EInOutError("Cannot find the program's own file", GetLastError());
+    if (Length < Path.size()) return std::string(Path.data(), Length);
+    Path.resize(Path.size() * 2);
+  }
 }

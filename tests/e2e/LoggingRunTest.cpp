@@ -19,6 +19,7 @@
 #include "ExecutableName.h"
 #include "QUARVENLogFileLogger.h"
 #include "SharedFilePath.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "Utility.h"
 
@@ -32,67 +33,6 @@ int Occurrences(const std::string& Text, const std::string& Part) {
   return Count;
 }
 
-std::string OwnFolder() {
-  char Own[MAX_PATH];
-  std::string Path(Own, GetModuleFileNameA(nullptr, Own, MAX_PATH));
-  return Path.substr(0, Path.find_last_of('\\') + 1);
-}
-
-struct TRun {
-  DWORD ExitCode = 999;
-  std::string Out;
-};
-
-// Runs Program with Arguments, standard output and error into one pipe. A run that has not
-// ended after a minute is ended, with exit code 998, so that a hang fails the test and says so.
-TRun RunProgram(const std::string& Program, const std::string& Arguments) {
-  SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
-  HANDLE Read, Write;
-  CreatePipe(&Read, &Write, &Inherit, 0);
-  SetHandleInformation(Read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA Startup{};
-  Startup.cb = sizeof Startup;
-  Startup.dwFlags = STARTF_USESTDHANDLES;
-  Startup.hStdOutput = Write;
-  Startup.hStdError = Write;
-  Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION Info{};
-  std::string CommandLine = "\"" + Program + "\" " + Arguments;
-  TRun Run;
-  const BOOL Started =
-      CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info);
-  CloseHandle(Write);
-  if (!Started) {
-    CloseHandle(Read);
-    return Run;
-  }
-  auto Drain = [&] {
-    DWORD Available = 0;
-    char Buffer[4096];
-    while (PeekNamedPipe(Read, nullptr, 0, nullptr, &Available, nullptr) && Available > 0) {
-      DWORD Got = 0;
-      if (!ReadFile(Read, Buffer, sizeof Buffer, &Got, nullptr) || Got == 0) break;
-      Run.Out.append(Buffer, Got);
-    }
-  };
-  const DWORD Deadline = GetTickCount() + 60000;
-  while (WaitForSingleObject(Info.hProcess, 50) == WAIT_TIMEOUT) {
-    Drain();
-    if (GetTickCount() > Deadline) {
-      TerminateProcess(Info.hProcess, 998);
-      WaitForSingleObject(Info.hProcess, 5000);
-      Run.Out += "\n(the program did not end within a minute)";
-      break;
-    }
-  }
-  Drain();
-  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
-  CloseHandle(Info.hProcess);
-  CloseHandle(Info.hThread);
-  CloseHandle(Read);
-  return Run;
-}
-
 // A copy of the program in a folder of its own, with the logging configuration beside it,
 // and an installation to export.
 class ProgramWithLogging : public ::testing::Test {
@@ -100,7 +40,7 @@ protected:
   void SetUp() override {
     Folder = std::make_unique<TTempFolder>("qvlogrun");
     Program = Folder->Path() + "MoveQUARVENFiles.exe";
-    ASSERT_TRUE(CopyFileA((OwnFolder() + "MoveQUARVENFiles.exe").c_str(), Program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((TestProgramFolder() + "MoveQUARVENFiles.exe").c_str(), Program.c_str(), FALSE));
     Install = std::make_unique<TTempFolder>("qvloginstall");
     Install->AddFile("kvd.exe", "MZ");
     Install->AddFile("plot.xml", "<plot/>");
@@ -116,11 +56,11 @@ protected:
     DeleteFileA((Log + ".1").c_str());
   }
   void Configure(const std::string& Props) const { Folder->AddFile("logger.props", Props); }
-  TRun Export(const std::string& ArchiveName) const {
+  TProgramRun Export(const std::string& ArchiveName) const {
     return RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() + ArchiveName +
                                    "\"");
   }
-  TRun List() const { return RunProgram(Program, "/installdir=\"" + InstallDir + "\" /list"); }
+  TProgramRun List() const { return RunProgram(Program, "/installdir=\"" + InstallDir + "\" /list"); }
 
   std::unique_ptr<TTempFolder> Folder, Install;
   std::string Program, InstallDir, Log;
@@ -131,8 +71,8 @@ TEST_F(ProgramWithLogging, ThreeRunsAppendTheirTablesToOneLogInTheLocalQuarvenFo
   Configure(FileLogProps);
   for (int Run = 1; Run <= 3; ++Run) {
     const std::string Archive = "run" + std::to_string(Run) + ".QvZip";
-    TRun Result = Export(Archive);
-    ASSERT_EQ(Result.ExitCode, 0u) << "run " << Run << ": " << Result.Out;
+    TProgramRun Result = Export(Archive);
+    ASSERT_EQ(Result.ExitCode, 0u) << "run " << Run << ": " << Result.Out << Result.Err;
     EXPECT_EQ(StoredNames(*ReadBack(Folder->Path() + Archive)), std::vector<std::string>{"plot.xml"});
   }
   const std::string Text = ReadFileBytes(Log);
@@ -163,8 +103,8 @@ TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {
     for (int I = 0; I < 10; ++I) WriteFile(File, Block.data(), static_cast<DWORD>(Block.size()), &Written, nullptr);
     CloseHandle(File);  // 10485763 bytes
   }
-  TRun Result = List();
-  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+  TProgramRun Result = List();
+  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out << Result.Err;
   const std::string Backup = ReadFileBytes(Log + ".1");
   EXPECT_EQ(Backup.rfind("BIG", 0), 0u);
   EXPECT_EQ(Backup.substr(10485763, std::string(Rule).size()), Rule);  // the run's continuation header
@@ -178,7 +118,7 @@ TEST_F(ProgramWithLogging, ALogFileHeldByAnotherProgramStopsTheLoggingNotTheProg
   CreateDirectoryA(Log.substr(0, Log.find_last_of('\\')).c_str(), nullptr);
   HANDLE Holder = CreateFileA(Log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(Holder, INVALID_HANDLE_VALUE);
-  TRun Result = List();
+  TProgramRun Result = List();
   CloseHandle(Holder);
   EXPECT_EQ(Result.ExitCode, 0u);
   EXPECT_EQ(Result.Out, "plot.xml\t7\r\n");
@@ -189,8 +129,8 @@ TEST_F(ProgramWithLogging, TheClipboardHoldsTheRunsTextWhenTheProgramHasEnded) {
   // The program sends no events in a listing, so the clipboard gets the layout's footer alone.
   Configure("qvlog.rootLogger=debug, C\r\nqvlog.appender.C=TClipboardLogger\r\nqvlog.appender.C.layout=TLogHTMLLayout\r\n");
   SetClipboardText("before the run");
-  TRun Result = List();
-  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out;
+  TProgramRun Result = List();
+  EXPECT_EQ(Result.ExitCode, 0u) << Result.Out << Result.Err;
   EXPECT_EQ(ClipboardText(), "</table>\r\n</body>\r\n</html>\r\n");
 }
 

@@ -6,56 +6,12 @@
 #include "ArchiveTestSupport.h"
 #include "ExportRun.h"
 #include "Handles.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 
 namespace {
-struct TRun {
-  DWORD ExitCode = 999;
-  std::string Out, Err;
-};
-
-std::string ReadAll(HANDLE Pipe) {
-  std::string Text;
-  char Buffer[4096];
-  DWORD Read = 0;
-  while (ReadFile(Pipe, Buffer, sizeof Buffer, &Read, nullptr) && Read > 0) Text.append(Buffer, Read);
-  return Text;
-}
-
-TRun RunProgram(const std::string& Arguments) {
-  char Own[MAX_PATH];
-  DWORD Length = GetModuleFileNameA(nullptr, Own, MAX_PATH);
-  std::string Program = std::string(Own, Length);
-  Program = Program.substr(0, Program.find_last_of('\\') + 1) + "MoveQUARVENFiles.exe";
-  SECURITY_ATTRIBUTES Inherit{sizeof Inherit, nullptr, TRUE};
-  HANDLE OutRead, OutWrite, ErrRead, ErrWrite;
-  CreatePipe(&OutRead, &OutWrite, &Inherit, 0);
-  CreatePipe(&ErrRead, &ErrWrite, &Inherit, 0);
-  SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA Startup{};
-  Startup.cb = sizeof Startup;
-  Startup.dwFlags = STARTF_USESTDHANDLES;
-  Startup.hStdOutput = OutWrite;
-  Startup.hStdError = ErrWrite;
-  Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION Info{};
-  std::string CommandLine = "\"" + Program + "\" " + Arguments;
-  TRun Run;
-  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &Startup, &Info)) {
-    return Run;
-  }
-  CloseHandle(OutWrite);
-  CloseHandle(ErrWrite);
-  Run.Out = ReadAll(OutRead);
-  Run.Err = ReadAll(ErrRead);
-  WaitForSingleObject(Info.hProcess, 60000);
-  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
-  CloseHandle(Info.hProcess);
-  CloseHandle(Info.hThread);
-  CloseHandle(OutRead);
-  CloseHandle(ErrRead);
-  return Run;
+TProgramRun RunExporter(const std::string& Arguments) {
+  return RunProgram(TestProgramFolder() + "MoveQUARVENFiles.exe", Arguments);
 }
 
 class Unattended : public ::testing::Test {
@@ -76,7 +32,7 @@ protected:
 
 TEST_F(Unattended, ListPrintsNamesAndSizesAndWritesNothing) {
   const std::string Archive = Out->Path() + "never.QvZip";
-  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /list /archive=\"" + Archive + "\"");
+  TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /list /archive=\"" + Archive + "\"");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
   EXPECT_EQ(Run.Out, "plot.xml\t3000\r\nkvd.ini\t13\r\nsamples/s.ini\t1\r\n");  // in catalogue order
   EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -84,7 +40,7 @@ TEST_F(Unattended, ListPrintsNamesAndSizesAndWritesNothing) {
 
 TEST_F(Unattended, SilentExportWritesTheArchiveAndSaysWhere) {
   const std::string Archive = Out->Path() + "settings.QvZip";
-  TRun Run = RunProgram("/INSTALLDIR=\"" + Folder + "\" /Silent /archive=\"" + Archive + "\"");
+  TProgramRun Run = RunExporter("/INSTALLDIR=\"" + Folder + "\" /Silent /archive=\"" + Archive + "\"");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
   EXPECT_NE(Run.Out.find("Archive written: " + Archive), std::string::npos) << Run.Out;
   EXPECT_EQ(Run.Err, "");
@@ -97,7 +53,7 @@ TEST_F(Unattended, FilesInUseAreNamedAndTheExitCodeSaysSo) {
   const std::string Held = Install->Path() + "plot.xml";
   HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
-  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
   CloseHandle(Writer);
   EXPECT_EQ(Run.ExitCode, 3u);
   EXPECT_EQ(Run.Err, "Not included: plot.xml (in use by another program)\r\n");
@@ -118,11 +74,11 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
       {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1, "Export failed: "},
   };
   for (const Row& R : Rows) {
-    TRun Run = RunProgram(R.Arguments);
+    TProgramRun Run = RunExporter(R.Arguments);
     EXPECT_EQ(Run.ExitCode, R.ExitCode) << R.Arguments;
     EXPECT_EQ(Run.Err.rfind(R.ErrorStart, 0), 0u) << R.Arguments << "\n" << Run.Err;
   }
-  TRun Help = RunProgram("/?");
+  TProgramRun Help = RunExporter("/?");
   EXPECT_EQ(Help.ExitCode, 0u);
   EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
 }
@@ -132,7 +88,7 @@ TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
   Data.AddFile("elsewhere.xml", "<e/>");
   Install->AddFile("kvd.ini", "[FilePaths]\r\nDataFilePath=" + Data.Path() + "\r\n");
   const std::string Archive = Out->Path() + "data.QvZip";
-  TRun Run = RunProgram("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
   EXPECT_NE(Run.Out.find("from " + Data.Path()), std::string::npos) << Run.Out;
   EXPECT_EQ(StoredNames(*ReadBack(Archive)), std::vector<std::string>{"elsewhere.xml"});
