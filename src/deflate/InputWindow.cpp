@@ -160,7 +160,8 @@ void TCvDfInputWindow::InsertUpTo(int32_t End) {
       const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
       Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++BucketSeq[Hash]};
       Head4[Hash4] = static_cast<uint16_t>(P + 1);
-    }  } else {
+    }
+  } else {
     for (int32_t P = FInsertedUpTo; P < End; ++P) {
       Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
       const uint16_t OldHead = Head[Hash];

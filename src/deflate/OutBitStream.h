@@ -49,21 +49,22 @@ public:
     TCodeWriter(const TCodeWriter&) = delete;
     TCodeWriter& operator=(const TCodeWriter&) = delete;
 
-    // PutBits of the stream.
+    // PutBits of the stream, up to 32 bits. The whole accumulator is stored every time and
+    // the position moves over the whole bytes in it, so that no branch depends on how full
+    // the accumulator is (such a branch goes either way and is mispredicted often); fewer
+    // than 8 bits stay behind. The bytes stored beyond the position are written again later.
     void PutBits(uint64_t Bits, int32_t Count) {
       FAccumulator |= Bits << FBitsUsed;
       FBitsUsed += Count;
-      if (FBitsUsed >= 32) {
-        if (FBufferEnd - FPosition < 4) {
-          FStream.FPosition = FPosition;
-          FStream.obsEmptyBuffer();
-          FPosition = FStream.FPosition;
-        }
-        StoreLittleEndian32(FPosition, static_cast<uint32_t>(FAccumulator));
-        FPosition += 4;
-        FAccumulator >>= 32;
-        FBitsUsed -= 32;
+      if (FBufferEnd - FPosition < 8) [[unlikely]] {
+        FStream.FPosition = FPosition;
+        FStream.obsEmptyBuffer();
+        FPosition = FStream.FPosition;
       }
+      StoreLittleEndian64(FPosition, FAccumulator);
+      FPosition += FBitsUsed >> 3;
+      FAccumulator >>= FBitsUsed & ~7;
+      FBitsUsed &= 7;
     }
     void Finish() {
       FStream.FAccumulator = FAccumulator;
@@ -95,6 +96,10 @@ private:
     P[1] = static_cast<uint8_t>(Value >> 8);
     P[2] = static_cast<uint8_t>(Value >> 16);
     P[3] = static_cast<uint8_t>(Value >> 24);
+  }
+  static void StoreLittleEndian64(uint8_t* P, uint64_t Value) {
+    StoreLittleEndian32(P, static_cast<uint32_t>(Value));
+    StoreLittleEndian32(P + 4, static_cast<uint32_t>(Value >> 32));
   }
   void StoreAccumulator() {
     uint8_t* P = FPosition;
