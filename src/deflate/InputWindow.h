@@ -126,7 +126,9 @@ private:
   // from an empty head, leads before the buffer start, where every walk stops. A position's
   // chain slot is its source offset modulo the window size, so that it stays put when the
   // data slides; the one live position that shares a slot with the current one lies exactly
-  // a window size back, and the search stops there.
+  // a window size back, at the window start, and as the current position joins the chains
+  // only after its walk, that slot still holds the older position's link, which leads out of
+  // the window.
   std::unique_ptr<uint16_t[]> FChain;
   std::unique_ptr<uint16_t[]> FHead;
   // A faster way to the same search result for long searches. The walk above visits every
