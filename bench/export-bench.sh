@@ -6,6 +6,10 @@
 # tool (the largest of its runs), the archive sizes and the ratios to zip -6. Every archive
 # is checked with unzip -t.
 #   bench/export-bench.sh [RUNS]        (needs the win64 build)
+# With QV_BENCH_BUSY_CORE=1 a busy loop keeps one core occupied during the runs of both
+# tools: on a virtual machine whose idle cores wake slowly, each of Wine's round trips to
+# its server (three per file read) then costs less, which shows how much of the exporter's
+# time is that waiting rather than its own work.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
@@ -13,9 +17,14 @@ win64=${QV_BUILD_ROOT:-$root/build}/win64
 exe=$win64/bin/MoveQUARVENFiles.exe
 [ -f "$exe" ] || { echo "build first: scripts/build.sh win64" >&2; exit 2; }
 work=$(mktemp -d /tmp/qv-export-bench.XXXXXX)
-trap 'rm -rf "$work"; wine_session_stop' EXIT
+busy=
+trap 'rm -rf "$work"; wine_session_stop; [ -z "$busy" ] || kill "$busy"' EXIT
 . "$root/scripts/wine-session.sh"
 wine_session_start
+if [ "${QV_BENCH_BUSY_CORE:-0}" = 1 ]; then
+  (while :; do :; done) &
+  busy=$!
+fi
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 winpath() { echo "Z:${1//\//\\}"; }
