@@ -15,7 +15,6 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Format.h"
-#include "LocalFileTime.h"
 #include "SpanStream.h"
 #include "SpanWriteStream.h"
 #include "SystemErrors.h"
@@ -23,8 +22,9 @@
 
 namespace {
 void SetItemTimeFromFileTime(TCvZipItem& Item, const FILETIME& Written) {
-  const FILETIME Local = LocalFileTimeOf(Written);
+  FILETIME Local;
   WORD Date = 0, Time = 0;
+  FileTimeToLocalFileTime(&Written, &Local);
   FileTimeToDosDateTime(&Local, &Date, &Time);
   Item.SetLastModFileDate(Date);
   Item.SetLastModFileTime(Time);

@@ -11,7 +11,6 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Handles.h"
-#include "LocalFileTime.h"
 #include "StoredNames.h"
 #include "SystemErrors.h"
 #include "ZipArchive.h"
@@ -184,10 +183,10 @@ void TCvArchive::FreshenItem(TCvArchiveItem& NewItem) {
   try {
     TCurrentFolder Folder(FBaseDirectory);
     TFileStream File(Existing.DiskPath, fmOpenRead | fmShareDenyWrite);
-    FILETIME Write;
+    FILETIME Write, Local;
     WORD Date = 0, Time = 0;
     GetFileTime(File.Handle(), nullptr, nullptr, &Write);
-    const FILETIME Local = LocalFileTimeOf(Write);
+    FileTimeToLocalFileTime(&Write, &Local);
     FileTimeToDosDateTime(&Local, &Date, &Time);
     if (Date == Existing.LastModFileDate() && Time == Existing.LastModFileTime()) {
       Changed = File.Size() != static_cast<int64_t>(Existing.UncompressedSize());
