@@ -264,7 +264,12 @@ void TCvZipArchive::SaveArchive() {
     CloseStream();
     SetOwnedStream(std::make_unique<TCvSpanStream>(ArchiveName(), fmOpenRead | fmShareDenyWrite));
   }
-  TStream& Old = *Stream();
+  // A save that failed while writing left no stream open: the archive file is as before.
+  if (!Stream() && FileExists(ArchiveName())) {
+    SetOwnedStream(std::make_unique<TCvSpanStream>(ArchiveName(), fmOpenRead | fmShareDenyWrite));
+  }
+  TMemoryStream NoOldArchive;
+  TStream& Old = Stream() ? *Stream() : NoOldArchive;
   const TCvSpanLayout Layout = PlanLayout(Old);
 
   TCvVirtualMemoryStream Work(TempDirectory());
@@ -320,7 +325,9 @@ void TCvZipArchive::SaveArchive() {
   // A central directory that does not fit in what is left of a disk starts on the next one.
   if (Layout.MaySpan) {
     const int64_t Left = Layout.Capacity - Layout.OffsetOf(Work.Position());
-    if (Left > 0 && Left < CentralDirectory.Size() + 512) {
+    // The 512 bytes to spare also hold the end record, unless a long comment needs more.
+    const int64_t Spare = std::max<int64_t>(512, 22 + FFooter.CommentLength());
+    if (Left > 0 && Left < CentralDirectory.Size() + Spare) {
       const std::vector<uint8_t> Padding(static_cast<size_t>(Left + 1), 0);  // the directory starts at offset 1
       Work.WriteBuffer(Padding.data(), static_cast<int32_t>(Padding.size()));
     }
@@ -335,8 +342,10 @@ void TCvZipArchive::SaveArchive() {
   FFooter.NumberOfThisDisk = FCurrentDisk;
   FFooter.SaveToStream(Work);
 
-  SetSpanned(FCurrentDisk > 0 && Layout.Capacity < Work.Size() && Layout.MaySpan);
-  if (Spanned()) {
+  // The archive counts as a set of parts once it has been written as one: a failed write
+  // leaves the old file, which a later save may still replace.
+  const bool WritesSet = FCurrentDisk > 0 && Layout.Capacity < Work.Size() && Layout.MaySpan;
+  if (WritesSet) {
     uint8_t Marker[4];
     PutUInt32LE(Marker, ZipSpanMarker);
     Work.SetPosition(0);
@@ -344,7 +353,8 @@ void TCvZipArchive::SaveArchive() {
     Work.Seek(0, soEnd);
   }
 
-  WriteArchiveFile(Work, Layout);
+  WriteArchiveFile(Work, Layout, WritesSet);
+  SetSpanned(WritesSet);
 
   for (int I = Count() - 1; I >= 0; --I) {
     if (Item(I).Action == iaDelete) {
@@ -380,7 +390,10 @@ TCvSpanLayout TCvZipArchive::PlanLayout(TStream& Old) {
   TCvSpanLayout Layout;
   Layout.Removable = IsRemovableDrive(ArchiveName());
   int64_t Capacity = DriveFreeSpace(ArchiveName());
-  if (Layout.Removable) {
+  if (FStubSize > 0) {
+    // The set's marker would overwrite the executable stub: such an archive stays one file.
+    Layout.MaySpan = false;
+  } else if (Layout.Removable) {
     Layout.MaySpan = Old.Size() == 0;
   } else if (SpanningThreshold() > 0) {
     Layout.MaySpan = true;
@@ -393,7 +406,7 @@ TCvSpanLayout TCvZipArchive::PlanLayout(TStream& Old) {
 // Writes the assembled archive into a new file beside the archive file and then puts it
 // in the archive file's place, so that a failure (a full disk, say) leaves the old archive
 // as it was. A set of parts on removable disks is written in place, disk after disk.
-void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout) {
+void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet) {
   if (auto* Memory = dynamic_cast<TMemoryStream*>(Stream())) {
     Memory->SetSize(0);
     Memory->CopyFrom(Work, 0);
@@ -402,7 +415,7 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout)
   const std::string Name = ArchiveName();
   CloseStream();
   CheckArchiveFileWritable(Name);
-  if (Spanned() && Layout.Removable) {
+  if (WritesSet && Layout.Removable) {
     WriteDiskSet(Work, Layout);
   } else if (SpanningThreshold() > 0) {
     WriteLocalSet(Work, Layout);
@@ -486,10 +499,13 @@ void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
   };
   try {
     TCvSpanWriteStream Target(Layout.Capacity, OpenFirst, OpenNext);
-    Target.SetTotalSize(Work.Size());
+    ReportWritingProgress(Target, Work.Size());
     CopyToArchiveStream(Work, Target);
     Target.Finish();
-    if (Parts.size() > 1) ReplaceFile(FirstPart, WithExtension(ArchiveName(), ".Z01"));
+    if (Parts.size() > 1) {
+      ReplaceFile(FirstPart, WithExtension(ArchiveName(), ".Z01"));
+      Parts.front() = WithExtension(ArchiveName(), ".Z01");
+    }
     ReplaceFile(Parts.back(), ArchiveName());
   } catch (...) {
     for (const std::string& Part : Parts) DeleteFileA(Part.c_str());
@@ -512,8 +528,17 @@ void TCvZipArchive::WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout) {
     return std::make_unique<TFileStream>(ArchiveName(), fmCreate);
   };
   TCvSpanWriteStream Target(Layout.Capacity, OpenFirst, OpenNext);
-  Target.SetTotalSize(Work.Size());
+  ReportWritingProgress(Target, Work.Size());
   CopyToArchiveStream(Work, Target);
+}
+
+// The writing of a set reports its percentage as save progress; it cannot be aborted.
+void TCvZipArchive::ReportWritingProgress(TCvSpanWriteStream& Target, int64_t TotalSize) {
+  Target.SetTotalSize(TotalSize);
+  Target.OnProgress = [this](int32_t Percent) {
+    bool Ignored = false;
+    DoArchiveSaveProgress(static_cast<uint8_t>(Percent), Ignored);
+  };
 }
 
 void TCvZipArchive::RequestBlankDisk() {

@@ -10,6 +10,7 @@
 
 class TCvZipArchive;
 class TCvZipItem;
+class TCvSpanWriteStream;
 
 // How a save lays the archive out: as one file, or as a set of parts of Capacity bytes
 // each, where every position is a disk number and an offset on that disk.
@@ -61,7 +62,7 @@ private:
   void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout);
   void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
                     const TCvSpanLayout& Layout);
-  void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout);
+  void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet);
   void CheckArchiveFileWritable(const std::string& Name);
   void CopyToArchiveStream(TStream& Work, TStream& Target);
   std::string NewFileBesideArchive();
@@ -69,6 +70,7 @@ private:
   void WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout);
   void WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout);
   void RequestBlankDisk();
+  void ReportWritingProgress(TCvSpanWriteStream& Target, int64_t TotalSize);
 
   TCvZipSupportedMethod FCompressionMethodToUse = smBestMethod;
   TCvZipDeflationOption FDeflationOption = doNormal;

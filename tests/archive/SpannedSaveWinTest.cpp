@@ -67,8 +67,26 @@ protected:
 };
 }  // namespace
 
+TEST_F(SpannedSave, WithoutAThresholdOnAFixedDriveTheArchiveIsOnePlainFile) {
+  Save(ArchivePath, 0);
+  const std::string Bytes = ReadFileBytes(ArchivePath);
+  EXPECT_EQ(Bytes.substr(0, 4), std::string("PK\x03\x04", 4));
+  auto Back = ReadBack(ArchivePath);
+  EXPECT_FALSE(Back->Spanned());
+  EXPECT_EQ(Back->Footer().NumberOfThisDisk, 0);
+  EXPECT_EQ(Back->Footer().DiskWithCentralDirectory, 0);
+  EXPECT_EQ(static_cast<TCvZipItem&>(Back->Item(0)).Record().RelativeOffsetOfLocalHeader, 0u);
+  EXPECT_EQ(SizeOfFile(Part(".Z01")), -1);
+}
+
 TEST_F(SpannedSave, ThresholdSplitsTheArchiveIntoPartsNamedAsSplitArchivesAre) {
-  Save(ArchivePath, 50000);
+  std::vector<int> SaveProgress;
+  Save(ArchivePath, 50000, [&](TCvZipper& Zipper) {
+    Zipper.OnArchiveSaveProgress = [&](TCvArchive&, uint8_t Progress, bool&) { SaveProgress.push_back(Progress); };
+  });
+  ASSERT_GT(SaveProgress.size(), 2u);  // the parts' writing, then the save's final 100
+  EXPECT_LT(SaveProgress.front(), 100);
+  EXPECT_EQ(SaveProgress.back(), 100);
   const std::vector<std::string> Parts{Part(".Z01"), Part(".z02"), ArchivePath};
   EXPECT_EQ(SizeOfFile(Parts[0]), 50000);
   EXPECT_EQ(SizeOfFile(Parts[1]), 50000);
@@ -113,6 +131,66 @@ TEST_F(SpannedSave, ImageRequestsNameThePartsAndAnAbortLeavesNoPartBehind) {
   EXPECT_EQ(SizeOfFile(Root->Path() + "other.Z01"), -1);
   EXPECT_EQ(SizeOfFile(Other), 0);  // as it was before the save
   EXPECT_EQ(ReadFileBytes(ArchivePath), Before);
+}
+
+TEST_F(SpannedSave, AFailedSetLeavesNothingAndTheNextSaveWritesIt) {
+  bool Refuse = true;
+  TCvZipper Zipper;
+  Zipper.SetForceArchiveKind(true);
+  Zipper.SetArchiveKind(akZip);
+  Zipper.SetSpanningThreshold(40000);
+  Zipper.OnRequestImage = [&](TCvArchive&, int32_t, std::string&, bool& Abort) { Abort = Refuse; };
+  Zipper.SetFileName(ArchivePath);
+  Zipper.SetBaseDirectory(Base);
+  Zipper.AddFilesByMask("noise1.bin;settings.ini;noise2.bin;empty.ini", "", 0);
+  EXPECT_THROW(Zipper.CloseCurrentArchive(), ECvUserAbort);
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Root->Path() + "*.tmp").c_str(), &Data);
+  EXPECT_EQ(Find, INVALID_HANDLE_VALUE) << "left behind: " << Data.cFileName;
+  if (Find != INVALID_HANDLE_VALUE) FindClose(Find);
+  EXPECT_EQ(SizeOfFile(ArchivePath), 0);
+
+  // Naming an archive again saves the one still held first (the component keeps an
+  // archive whose save failed), then opens the named file: here the new set's last part.
+  Refuse = false;
+  Zipper.SetFileName(ArchivePath);
+  ASSERT_NE(Zipper.Archive(), nullptr);
+  EXPECT_TRUE(Zipper.Archive()->Spanned());
+  Zipper.CloseCurrentArchive();
+  EXPECT_EQ(StoredNames(*ReadBack(ArchivePath)), CollectedNames);
+  EXPECT_EQ(SizeOfFile(Part(".Z01")), 40000);
+}
+
+TEST_F(SpannedSave, ManyPartsAndADirectoryMovedToTheNextPart) {
+  // Parts from the tenth on are named ".z10", ".z11", ...
+  Save(ArchivePath, 12000);
+  std::vector<std::string> Parts{Part(".Z01")};
+  for (int Number = 2; SizeOfFile(Part(".z" + std::string(Number < 10 ? "0" : "") + std::to_string(Number))) >= 0;
+       ++Number) {
+    Parts.push_back(Part(".z" + std::string(Number < 10 ? "0" : "") + std::to_string(Number)));
+  }
+  Parts.push_back(ArchivePath);
+  EXPECT_GE(Parts.size(), 11u);
+  EXPECT_EQ(SizeOfFile(Part(".z10")), 12000);
+  ExpectRecordsPointIntoTheParts(Parts, 12000);
+  for (const std::string& P : Parts) DeleteFileA(P.c_str());
+
+  // Where the items end 100 bytes before a part's end, the directory (and the end record)
+  // cannot follow on that part: zero bytes fill it, and the directory starts at offset 1
+  // of the next part.
+  Save(ArchivePath, 1000000);
+  const int64_t ItemsEnd = ReadBack(ArchivePath)->Footer().CentralDirectoryOffset;
+  DeleteFileA(ArchivePath.c_str());
+  const int32_t PartSize = static_cast<int32_t>(ItemsEnd + 100);
+  Save(ArchivePath, PartSize);
+  const std::string First = ReadFileBytes(Part(".Z01"));
+  ASSERT_EQ(static_cast<int64_t>(First.size()), PartSize);
+  EXPECT_EQ(First.substr(ItemsEnd), std::string(100, '\0'));
+  EXPECT_EQ(ReadFileBytes(ArchivePath).substr(0, 5), std::string(1, '\0') + "PK\x01\x02");
+  auto Back = ReadBack(ArchivePath);
+  EXPECT_EQ(Back->Footer().DiskWithCentralDirectory, 1);
+  EXPECT_EQ(Back->Footer().CentralDirectoryOffset, 1u);
+  EXPECT_EQ(StoredNames(*Back), CollectedNames);
 }
 
 TEST_F(SpannedSave, ASetThatFitsInOnePartIsOneFileMarkedAsMaySpan) {

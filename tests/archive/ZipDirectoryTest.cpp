@@ -83,6 +83,7 @@ TEST(ZipDirectory, DamagedBytesAreRefusedWithTheArchiveErrors) {
       Patched(DirectoryOffset + 28, std::string("\xFF\xFF", 2)),      // a name running into the end record
       Patched(Good.size() - 18, std::string("\x01\x00", 2)),          // a part of a multi-part set
       std::string("PK\x07\x08", 4) + Good,                             // the first part of a set
+      Patched(Good.size() - 16, std::string("\x01\x00", 2)),          // the directory begins in another part
   };
   for (const std::string& Bytes : Rows) {
     try {
