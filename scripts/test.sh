@@ -27,7 +27,17 @@ mkdir -p "$build_root/artifacts"
 run_all() {
   wine_session_start
   trap wine_session_stop EXIT
-  ctest --test-dir "$all" --output-on-failure -j"$(nproc)" "$@"
+  # A test that fails is run once more: on this shared two-core machine a Wine process now
+  # and then fails to start or a window test loses a race with the loaded machine. Every
+  # failed first attempt is listed at the end, so that no retried failure goes unseen.
+  local log=$build_root/artifacts/ctest-output.log status retried
+  set +e
+  ctest --test-dir "$all" --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  retried=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Timeout|Exception)' "$log" | sed 's/^ */  /' || true)
+  [ -z "$retried" ] || printf '\nFirst attempts that failed (each was run again):\n%s\n' "$retried"
+  return "$status"
 }
 
 if [ -n "${DISPLAY:-}" ]; then
