@@ -2,8 +2,29 @@
 // as the ZIP archive's compression callbacks.
 #pragma once
 
+#include <memory>
+
+#include "FileStream.h"
 #include "Streams.h"
 #include "ZipArchive.h"
+
+// Where compressing one item reports its progress: the archive's item progress handlers,
+// or a record of the steps that the save passes on to them later.
+class TCvItemProgress {
+public:
+  virtual ~TCvItemProgress() = default;
+  // A step of the deflater's progress; may throw to stop it.
+  virtual void Deflating(int32_t Percent) = 0;
+  // A step of copying data stored as it is; setting Abort stops the item.
+  virtual void Storing(uint8_t Percent, bool& Abort) = 0;
+};
+
+// How one item is compressed: the archive's settings, and where progress goes.
+struct TCvItemCompression {
+  TCvZipSupportedMethod Method;
+  TCvZipDeflationOption Deflation;
+  TCvItemProgress& Progress;
+};
 
 // Compresses the item's disk file (read while others may read but not write it) into
 // ItemStream, with its attributes, size and last-write time.
@@ -12,6 +33,14 @@ void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream);
 // Compresses Source into ItemStream: deflated, stored, or the smaller of both, as the
 // archive's settings say.
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source);
+
+// The steps of InsertFile: opens the item's disk file from the current folder, and sets
+// the item's attributes, size and last-write time from it.
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item);
+// Compresses Source into Compressed, an empty stream, and sets the item's method, flags,
+// size and CRC-32; FinishItem then puts Compressed into the item stream.
+void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);
+void FinishItem(TCvZipItem& Item, TStream& ItemStream, TStream& Compressed);
 
 // The largest file the archive takes: sizes and offsets are 32-bit, and every item passes
 // through a work stream of at most 2^31 - 1 bytes.

@@ -15,6 +15,7 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Format.h"
+#include "ItemReadAhead.h"
 #include "SpanStream.h"
 #include "SpanWriteStream.h"
 #include "SystemErrors.h"
@@ -36,25 +37,36 @@ void SetItemTimeToNow(TCvZipItem& Item) {
   SetItemTimeFromFileTime(Item, Now);
 }
 
-void DeflateItem(TCvZipArchive& Archive, TCvZipItem& Item, TStream& Output, TStream& Source) {
+// Progress of an item compressed in the save's own loop: straight to the archive's handlers.
+class TArchiveItemProgress : public TCvItemProgress {
+public:
+  explicit TArchiveItemProgress(TCvZipArchive& Archive) : FArchive(Archive) {}
+  void Deflating(int32_t Percent) override { FArchive.DoProgressStep(Percent); }
+  void Storing(uint8_t Percent, bool& Abort) override { FArchive.DoProgress(Percent, Abort); }
+
+private:
+  TCvZipArchive& FArchive;
+};
+
+void DeflateItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output, TStream& Source) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   R.CompressionMethod = ZipMethodDeflated;
   TCvDeflateHelper Helper;
   Helper.SetSourceSize(Source.Size());
   Helper.SetPreset('0');
-  switch (Archive.DeflationOption()) {
+  switch (How.Deflation) {
     case doNormal: Helper.SetPreset('n'); break;
     case doMaximum: Helper.SetPreset('x'); R.GeneralPurposeBitFlag |= 2; break;
     case doFast: Helper.SetPreset('f'); R.GeneralPurposeBitFlag |= 4; break;
     case doSuperFast: Helper.SetPreset('s'); R.GeneralPurposeBitFlag |= 6; break;
     case doInvalid: break;
   }
-  Helper.SetOnProgressPercent([&Archive](int32_t Percent) { Archive.DoProgressStep(Percent); });
+  Helper.SetOnProgressPercent([&How](int32_t Percent) { How.Progress.Deflating(Percent); });
   Source.SetPosition(0);
   Item.SetCRC32(Deflate(&Source, &Output, &Helper));
 }
 
-void StoreItem(TCvZipArchive& Archive, TCvZipItem& Item, TStream& Output, TStream& Source) {
+void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output, TStream& Source) {
   Item.Record().CompressionMethod = ZipMethodStored;
   bool Abort = false;
   uint32_t Crc = Crc32Start;
@@ -68,14 +80,14 @@ void StoreItem(TCvZipArchive& Archive, TCvZipItem& Item, TStream& Output, TStrea
     int32_t Percent = ProgressPercent(Done, Total);
     if (Percent != LastPercent) {
       LastPercent = Percent;
-      Archive.DoProgress(static_cast<uint8_t>(Percent), Abort);
+      How.Progress.Storing(static_cast<uint8_t>(Percent), Abort);
     }
     UpdateCrc32(Crc, Buffer, Count);
     Output.WriteBuffer(Buffer, Count);
     Count = Source.Read(Buffer, sizeof Buffer);
   }
   Item.SetCRC32(~Crc);
-  if (LastPercent < 100) Archive.DoProgress(100, Abort);
+  if (LastPercent < 100) How.Progress.Storing(100, Abort);
   if (Abort) throw ECvUserAbort();
 }
 
@@ -137,70 +149,85 @@ uint32_t TCvSpanLayout::OffsetOf(int64_t Position) const {
   return static_cast<uint32_t>(Position - DiskOf(Position) * Capacity);
 }
 
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item) {
+  std::string Path = Item.DiskPath;
+  if (Path.size() >= MAX_PATH) {
+    throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
+  }
+  if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);
+  auto File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+  Item.SetExternalFileAttributes(GetFileAttributesA(Path.c_str()));
+  const int64_t Size = File->Size();
+  if (Size > MaxItemSize) {
+    throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
+  }
+  Item.SetUncompressedSize(static_cast<uint32_t>(Size));
+  FILETIME Written;
+  if (GetFileTime(File->Handle(), nullptr, nullptr, &Written)) SetItemTimeFromFileTime(Item, Written);
+  return File;
+}
+
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   std::unique_ptr<TFileStream> File;
   {
     TCurrentFolder Folder(Archive.BaseDirectory());
-    std::string Path = Item.DiskPath;
-    if (Path.size() >= MAX_PATH) {
-      throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
-    }
-    if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);
-    File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
-    Item.SetExternalFileAttributes(GetFileAttributesA(Path.c_str()));
-    const int64_t Size = File->Size();
-    if (Size > MaxItemSize) {
-      throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
-    }
-    Item.SetUncompressedSize(static_cast<uint32_t>(Size));
+    File = OpenItemFile(Item);
   }
-  FILETIME Written;
-  if (GetFileTime(File->Handle(), nullptr, nullptr, &Written)) SetItemTimeFromFileTime(Item, Written);
   CompressStream(Archive, Item, ItemStream, *File);
 }
 
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source) {
-  auto Compressed = std::make_unique<TCvVirtualMemoryStream>(Archive.TempDirectory());
+  if (!dynamic_cast<TFileStream*>(&Source)) {
+    SetItemTimeToNow(Item);
+    Item.SetExternalFileAttributes(0);
+  }
+  TArchiveItemProgress Progress(Archive);
+  TCvVirtualMemoryStream Compressed(Archive.TempDirectory());
+  CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, Compressed);
+  FinishItem(Item, ItemStream, Compressed);
+}
+
+void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t SourceSize = Source.Size();
   if (SourceSize > MaxItemSize) throw ECvException("The data is too large for the archive (2 GB or more)");
   Item.SetUncompressedSize(static_cast<uint32_t>(SourceSize));
   R.GeneralPurposeBitFlag = 0;
   Item.SetCompressedSize(0);
-  if (!dynamic_cast<TFileStream*>(&Source)) {
-    SetItemTimeToNow(Item);
-    Item.SetExternalFileAttributes(0);
-  }
   R.VersionMadeBy = static_cast<uint16_t>((R.VersionMadeBy & 0xFF00) | 20);
 
   if (SourceSize > 0) {
-    switch (Archive.CompressionMethodToUse()) {
+    switch (How.Method) {
       case smStored:
-        StoreItem(Archive, Item, *Compressed, Source);
+        StoreItem(How, Item, Compressed, Source);
         break;
       case smDeflated:
-        DeflateItem(Archive, Item, *Compressed, Source);
+        DeflateItem(How, Item, Compressed, Source);
         break;
       case smBestMethod: {
         const int64_t Start = Source.Position();
-        DeflateItem(Archive, Item, *Compressed, Source);
-        if (Compressed->Size() > SourceSize) {
+        DeflateItem(How, Item, Compressed, Source);
+        if (Compressed.Size() > SourceSize) {
           // Deflating made it larger: store it instead (an equal size stays deflated).
           Source.SetPosition(Start);
-          Compressed = std::make_unique<TCvVirtualMemoryStream>(Archive.TempDirectory());
-          StoreItem(Archive, Item, *Compressed, Source);
+          Compressed.SetSize(0);
+          Compressed.SetPosition(0);
+          StoreItem(How, Item, Compressed, Source);
         }
         break;
       }
     }
   } else {
     Item.SetCRC32(0);
-    StoreItem(Archive, Item, *Compressed, Source);
+    StoreItem(How, Item, Compressed, Source);
   }
   R.VersionNeededToExtract = R.CompressionMethod == ZipMethodDeflated ? 20 : 10;
-  ItemStream.CopyFrom(*Compressed, 0);
+}
+
+void FinishItem(TCvZipItem& Item, TStream& ItemStream, TStream& Compressed) {
+  ItemStream.CopyFrom(Compressed, 0);
   Item.SetCompressedSize(static_cast<uint32_t>(ItemStream.Size()));
-  R.InternalFileAttributes = 0;
+  Item.Record().InternalFileAttributes = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -222,7 +249,7 @@ void TCvZipArchive::CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, 
 }
 
 void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory,
-                                 const TCvSpanLayout& Layout) {
+                                 const TCvSpanLayout& Layout, TCvItemReadAhead* ReadAhead) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t Start = Work.Position();
   try {
@@ -234,7 +261,7 @@ void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& Centr
       InsertFromStreamHelper(*this, Item, *InputStream(), ItemStream);
     } else {
       if (!InsertHelper) throw ECvZipNoInsertion();
-      InsertHelper(*this, Item, ItemStream);
+      if (!ReadAhead || !ReadAhead->Deliver(Item, ItemStream)) InsertHelper(*this, Item, ItemStream);
     }
     TCvZipLocalFileHeader(R).SaveToStream(Work);
     Work.CopyFrom(ItemStream, 0);
@@ -288,6 +315,9 @@ void TCvZipArchive::SaveArchive() {
 
   std::optional<TCurrentFolder> ItemFolder;
   HoldBaseFolderForItems(ItemFolder);
+  // The items' files are read ahead only from a base folder held for the whole loop.
+  std::optional<TCvItemReadAhead> ReadAhead;
+  if (ItemFolder) ReadAhead.emplace(*this);
   const int Total = Count();
   for (int I = 0; I < Total; ++I) {
     auto& Zip = static_cast<TCvZipItem&>(Item(I));
@@ -302,7 +332,7 @@ void TCvZipArchive::SaveArchive() {
       case iaFreshen:
       case iaReplace:
       case iaStreamAdd:
-        CompressItem(Zip, Work, CentralDirectory, Layout);
+        CompressItem(Zip, Work, CentralDirectory, Layout, ReadAhead ? &*ReadAhead : nullptr);
         if (Zip.Action != iaDelete) ++Entries;
         break;
       default:
@@ -317,6 +347,7 @@ void TCvZipArchive::SaveArchive() {
     if (Abort) throw ECvUserAbort();
   }
   SetCurrentItem(nullptr);
+  ReadAhead.reset();
   ItemFolder.reset();
   if (Entries > 0xFFFF) {
     throw ECvException(Format("The archive cannot hold %u files: a ZIP file lists at most 65,535", Entries));

@@ -11,6 +11,7 @@
 class TCvZipArchive;
 class TCvZipItem;
 class TCvSpanWriteStream;
+class TCvItemReadAhead;
 
 // How a save lays the archive out: as one file, or as a set of parts of Capacity bytes
 // each, where every position is a disk number and an offset on that disk.
@@ -59,7 +60,8 @@ private:
   void ReadCentralDirectory(TStream& Source);
   TCvSpanLayout PlanLayout(TStream& Old);
   void HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder);
-  void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout);
+  void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout,
+                    TCvItemReadAhead* ReadAhead);
   void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
                     const TCvSpanLayout& Layout);
   void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet);

@@ -1,0 +1,235 @@
+// Items of a save read and compressed ahead on worker threads.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+#include "ArchiveErrors.h"
+#include "ArchiveSave.h"
+#include "ItemReadAhead.h"
+#include "VirtualMemoryStream.h"
+#include "ZipArchive.h"
+
+namespace {
+
+TCvReadAheadLimits DefaultLimits() {
+  const int32_t Processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return {std::clamp(Processors, 2, 4), 16 << 20, 32 << 20};
+}
+
+TCvReadAheadLimits Limits = DefaultLimits();
+
+std::string CurrentFolderName() {
+  char Buffer[MAX_PATH + 1];
+  const DWORD Length = GetCurrentDirectoryA(sizeof Buffer, Buffer);
+  return Length > 0 && Length <= MAX_PATH ? std::string(Buffer, Length) : std::string();
+}
+
+// A step of an item's progress as compressing it reported it.
+struct TProgressStep {
+  bool Deflating;  // else storing
+  int32_t Percent;
+};
+
+// Thrown by the recorded progress to end a compression the save no longer needs.
+struct TReadAheadStopped {};
+
+class TRecordedProgress : public TCvItemProgress {
+public:
+  TRecordedProgress(std::vector<TProgressStep>& Steps, const std::atomic<bool>& Stop) : FSteps(Steps), FStop(Stop) {}
+  void Deflating(int32_t Percent) override {
+    if (FStop) throw TReadAheadStopped();
+    FSteps.push_back({true, Percent});
+  }
+  void Storing(uint8_t Percent, bool& Abort) override {
+    if (FStop) throw TReadAheadStopped();
+    FSteps.push_back({false, Percent});
+    Abort = false;
+  }
+
+private:
+  std::vector<TProgressStep>& FSteps;
+  const std::atomic<bool>& FStop;
+};
+
+// Reads the rest of File into Target.
+void ReadAll(TStream& File, TMemoryStream& Target, int64_t ExpectedSize) {
+  Target.SetSize(ExpectedSize);
+  Target.SetSize(0);  // keeps the room
+  uint8_t Buffer[65536];
+  for (int32_t Count = File.Read(Buffer, sizeof Buffer); Count > 0; Count = File.Read(Buffer, sizeof Buffer)) {
+    Target.WriteBuffer(Buffer, Count);
+  }
+  Target.SetPosition(0);
+}
+
+// Gives Item the fields that opening and compressing its file set in Prepared; the rest,
+// such as where the loop has placed the item meanwhile, stays.
+void TakeCompressionFields(TCvZipItem& Item, const TCvZipItem& Prepared) {
+  TCvZipDirectoryFileHeader& R = Item.Record();
+  const TCvZipDirectoryFileHeader& P = Prepared.Record();
+  Item.SetExternalFileAttributes(P.ExternalFileAttributes);
+  Item.SetUncompressedSize(P.UncompressedSize);
+  Item.SetLastModFileDate(P.LastModFileDate);
+  Item.SetLastModFileTime(P.LastModFileTime);
+  Item.SetCRC32(P.CRC32);
+  R.CompressionMethod = P.CompressionMethod;
+  R.GeneralPurposeBitFlag = P.GeneralPurposeBitFlag;
+  R.VersionMadeBy = P.VersionMadeBy;
+  R.VersionNeededToExtract = P.VersionNeededToExtract;
+}
+
+}  // namespace
+
+class TCvItemReadAhead::TJob {
+public:
+  TJob(TCvZipItem& Target) : Item(Target), Prepared(Target) {}
+  TCvZipItem& Item;
+  TCvZipItem Prepared;  // the item's fields as compressing it sets them
+  std::unique_ptr<TCvVirtualMemoryStream> Data;  // the compressed data, as the loop keeps it
+  std::vector<TProgressStep> Steps;
+  std::exception_ptr Error;
+  int64_t Reserved = 0;     // counted in the bytes ahead until taken
+  bool Done = false;        // a worker has finished with it
+  bool LeftToLoop = false;  // too large: the loop compresses it itself
+};
+
+TCvReadAheadLimits ItemReadAheadLimits() { return Limits; }
+
+TCvReadAheadLimits SetItemReadAheadLimits(const TCvReadAheadLimits& Value) {
+  const TCvReadAheadLimits Previous = Limits;
+  Limits = Value;
+  return Previous;
+}
+
+TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), FLimits(Limits) {
+  using TInsertFunction = void (*)(TCvZipArchive&, TCvZipItem&, TStream&);
+  const auto* Insert = Archive.InsertHelper.target<TInsertFunction>();
+  if (FLimits.Workers <= 0 || !Insert || *Insert != &InsertFile) return;
+  FFolder = CurrentFolderName();
+  if (FFolder.empty()) return;
+  FSwapFolder = Archive.TempDirectory();
+  for (int I = 0; I < Archive.Count(); ++I) {
+    auto& Zip = static_cast<TCvZipItem&>(Archive.Item(I));
+    if (Zip.Action == iaAdd || Zip.Action == iaFreshen || Zip.Action == iaReplace) {
+      FJobOfItem[&Zip] = FJobs.size();
+      FJobs.push_back(std::make_unique<TJob>(Zip));
+    }
+  }
+  const size_t Workers = std::min(static_cast<size_t>(FLimits.Workers), FJobs.size());
+  for (size_t I = 0; I < Workers; ++I) FWorkers.emplace_back([this] { Work(); });
+}
+
+TCvItemReadAhead::~TCvItemReadAhead() {
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    FStop = true;
+  }
+  FChanged.notify_all();
+  for (auto& Worker : FWorkers) Worker.join();
+}
+
+void TCvItemReadAhead::Work() {
+  for (;;) {
+    size_t Index;
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      if (FStop || FNextJob >= FJobs.size()) return;
+      Index = FNextJob++;
+    }
+    TJob& Job = *FJobs[Index];
+    Prepare(Job, Index);
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      Job.Done = true;
+      if (Index < FNextToTake) {  // passed over by the loop
+        Release(Job);
+        Job.Data.reset();
+      }
+    }
+    FChanged.notify_all();
+  }
+}
+
+void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
+  try {
+    std::unique_ptr<TFileStream> File = OpenItemFile(Job.Prepared);
+    const int64_t Size = File->Size();
+    if (Size > FLimits.LargestFile) {
+      Job.LeftToLoop = true;
+      return;
+    }
+    if (!Reserve(Index, Size)) return;
+    TMemoryStream Source;
+    ReadAll(*File, Source, Size);
+    File.reset();
+    TRecordedProgress Progress(Job.Steps, FStop);
+    Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
+    CompressToStream({FArchive.CompressionMethodToUse(), FArchive.DeflationOption(), Progress}, Job.Prepared, Source,
+                     *Job.Data);
+  } catch (const TReadAheadStopped&) {
+  } catch (...) {
+    Job.Error = std::current_exception();
+  }
+}
+
+bool TCvItemReadAhead::Reserve(size_t Index, int64_t Bytes) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  // The file the loop takes next always goes ahead: the loop waits for it.
+  FChanged.wait(Guard, [&] { return FStop || Index <= FNextToTake || FBytesAhead + Bytes <= FLimits.BytesAhead; });
+  if (FStop) return false;
+  FBytesAhead += Bytes;
+  FJobs[Index]->Reserved = Bytes;
+  return true;
+}
+
+// Under the lock: the job's file no longer counts as read ahead.
+void TCvItemReadAhead::Release(TJob& Job) {
+  FBytesAhead -= Job.Reserved;
+  Job.Reserved = 0;
+}
+
+bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
+  const auto Found = FJobOfItem.find(&Item);
+  if (Found == FJobOfItem.end()) return false;
+  const size_t Index = Found->second;
+  TJob& Job = *FJobs[Index];
+  {
+    std::unique_lock<std::mutex> Guard(FLock);
+    for (size_t Passed = FNextToTake; Passed < Index; ++Passed) {
+      if (FJobs[Passed]->Done) {
+        Release(*FJobs[Passed]);
+        FJobs[Passed]->Data.reset();
+      }
+    }
+    FNextToTake = Index;
+    FChanged.notify_all();
+    FChanged.wait(Guard, [&] { return Job.Done; });
+    Release(Job);
+    FNextToTake = Index + 1;
+  }
+  FChanged.notify_all();
+  // A handler that changed the current folder meanwhile may have made the workers read
+  // other files than the loop would.
+  if (Job.LeftToLoop || CurrentFolderName() != FFolder) return false;
+
+  bool Abort = false;
+  for (const TProgressStep& Step : Job.Steps) {
+    if (Step.Deflating) {
+      FArchive.DoProgressStep(Step.Percent);
+    } else {
+      FArchive.DoProgress(static_cast<uint8_t>(Step.Percent), Abort);
+      if (Abort) {
+        // As a stored copy that is stopped: the rest of it is skipped, and it ends at 100.
+        if (Step.Percent < 100) FArchive.DoProgress(100, Abort);
+        throw ECvUserAbort();
+      }
+    }
+  }
+  if (Job.Error) std::rethrow_exception(Job.Error);
+  TakeCompressionFields(Item, Job.Prepared);
+  FinishItem(Item, ItemStream, *Job.Data);
+  Job.Data.reset();
+  return true;
+}
