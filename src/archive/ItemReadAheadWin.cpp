@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
@@ -118,7 +119,12 @@ TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), 
     }
   }
   const size_t Workers = std::min(static_cast<size_t>(FLimits.Workers), FJobs.size());
-  for (size_t I = 0; I < Workers; ++I) FWorkers.emplace_back([this] { Work(); });
+  try {
+    for (size_t I = 0; I < Workers; ++I) FWorkers.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // Fewer workers than asked for do the same work; without any, the loop does it all.
+    if (FWorkers.empty()) FJobOfItem.clear();
+  }
 }
 
 TCvItemReadAhead::~TCvItemReadAhead() {
