@@ -85,8 +85,7 @@ void TakeCompressionFields(TCvZipItem& Item, const TCvZipItem& Prepared) {
 
 class TCvItemReadAhead::TJob {
 public:
-  TJob(TCvZipItem& Target) : Item(Target), Prepared(Target) {}
-  TCvZipItem& Item;
+  explicit TJob(const TCvZipItem& Item) : Prepared(Item) {}
   TCvZipItem Prepared;  // the item's fields as compressing it sets them
   std::unique_ptr<TCvVirtualMemoryStream> Data;  // the compressed data, as the loop keeps it
   std::vector<TProgressStep> Steps;
@@ -216,6 +215,7 @@ bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
     FNextToTake = Index + 1;
   }
   FChanged.notify_all();
+  const std::unique_ptr<TCvVirtualMemoryStream> Data = std::move(Job.Data);  // freed on every way out
   // A handler that changed the current folder meanwhile may have made the workers read
   // other files than the loop would.
   if (Job.LeftToLoop || CurrentFolderName() != FFolder) return false;
@@ -235,7 +235,6 @@ bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
   }
   if (Job.Error) std::rethrow_exception(Job.Error);
   TakeCompressionFields(Item, Job.Prepared);
-  FinishItem(Item, ItemStream, *Job.Data);
-  Job.Data.reset();
+  FinishItem(Item, ItemStream, *Data);
   return true;
 }
