@@ -21,6 +21,7 @@ using namespace DeflateFormat;
 namespace {
 
 constexpr int32_t StoredChunk = 65535;  // the most a stored block's LEN can say
+constexpr int32_t FarThreeByteMatch = 4096;  // a 3-byte match further back is not used
 
 // The block writers of one compression run, over its token buffer and bit stream.
 class TDeflateBlockWriter {
@@ -156,6 +157,7 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
   TCvDfInputWindow Window(aSource, Settings.SourceSize(), static_cast<int32_t>(Settings.SlidingWindowSize()),
                           Settings.ChainLimit());
   if (Settings.OnProgressPercent()) Window.SetOnProgressPercent(Settings.OnProgressPercent());
+  Window.SetThreeByteMatchReach(FarThreeByteMatch);
   TCvDfOutBitStream Bits(&aDest);
   TCvDfLZStream Tokens(Window);
   TDeflateBlockWriter Writer(Tokens, Bits);
@@ -194,8 +196,9 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
     }
 
     bool IsFound = Window.FindBestMatch(SufficientLength, Pending.Length, Found);
-    // A 3-byte match far back costs more than its three literals.
-    if (IsFound && Found.Length == 3 && Found.Distance > 4096) IsFound = false;
+    // A 3-byte match far back costs more than its three literals (the window already
+    // reports none; this keeps the rule in one view).
+    if (IsFound && Found.Length == 3 && Found.Distance > FarThreeByteMatch) IsFound = false;
 
     if (IsFound) {
       // The new match is longer than the pending one: the pending one shrinks to its literal.

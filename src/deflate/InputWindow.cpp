@@ -237,6 +237,10 @@ bool TCvDfInputWindow::SearchChain(int32_t SufficientLength, int32_t PreviousLen
       if (--Budget <= 0) break;
       Candidate -= Chain[(Base + static_cast<uint32_t>(Candidate)) & Mask];
     }
+    // Only a walk that started without a previous match can end at three bytes; a longer
+    // candidate further on would have replaced such a match, so dropping it gives what
+    // skipping far three-byte candidates during the walk would give.
+    if (Best == 3 && BestDistance > FThreeByteMatchReach) Best = 2;
     if (Best >= 3 && PreviousLength < Best) {
       Match.Length = Best;
       Match.Distance = BestDistance;
@@ -300,13 +304,15 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
 
     if (Best < 3 && PreviousLength == 0) {
       // No match of four bytes or more within the limit: the walk's answer is its first
-      // candidate with three equal bytes, if one lies within the limit.
+      // candidate with three equal bytes, if one lies within the limit and within reach
+      // (candidates lie further back the further the walk goes).
       const uint16_t* Chain = FChain.get();
       int32_t Left = Budget;
       const uint32_t Key3 = Key4 & (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
       const uint32_t Mask3 = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
       int32_t C = static_cast<int32_t>(FHead[Hash]) - 1;
-      while (C >= WindowStart) {
+      const int32_t Reached = std::max(WindowStart, Current - FThreeByteMatchReach);
+      while (C >= Reached) {
         if ((Load32(Buffer + C) & Mask3) == Key3) {
           Best = CommonLength(Here, Buffer + C, MaxLength);
           BestDistance = Current - C;

@@ -27,6 +27,10 @@ public:
 
   void SetOnProgressPercent(std::function<void(int32_t)> Value) { FOnProgressPercent = std::move(Value); }
   void SetChainLimit(int32_t Value) { FChainLimit = Value; }
+  // A match of three bytes further back than Distance is of no use to the caller (it costs
+  // more than three literals): searches then report it as not found, and need not look that
+  // far for one. Without this call they report every one within the window.
+  void SetThreeByteMatchReach(int32_t Distance) { FThreeByteMatchReach = Distance; }
 
   // min(3, bytes from the current position to the end of the look-ahead).
   int32_t KeyLength() const { return FLookAheadEnd - FCurrent < 3 ? FLookAheadEnd - FCurrent : 3; }
@@ -111,6 +115,7 @@ private:
     return Found;
   }
   static constexpr int32_t RareMatchSearches = 64;
+  int32_t FThreeByteMatchReach = 65536;  // beyond any window
   int32_t FSearchesWithoutMatch = 0;
   // Inserts the current position, whose hash is Hash, when every position before it is
   // inserted.

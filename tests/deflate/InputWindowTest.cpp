@@ -152,6 +152,44 @@ TEST(InputWindow, LimitedSearchesVisitTheCandidatesOfTheHashChains) {
   }
 }
 
+TEST(InputWindow, ThreeByteMatchesBeyondTheReachAreNotReported) {
+  // The walks of the reference with a reach for three-byte matches: a three-byte result
+  // further back becomes none, every other result stays. Noise over 16 letters repeats each
+  // three-letter string about every 4096 bytes and few four-letter ones, so that many
+  // searches end at three bytes, near and far.
+  TBytes Letters = RandomBytes(70000, 45);
+  for (uint8_t& B : Letters) B = static_cast<uint8_t>('a' + (B & 15));
+  const TBytes Inputs[] = {TextLike(70000, 43), Letters};
+  for (const TBytes& Data : Inputs) {
+    for (int32_t ChainLimit : {4, 64}) {
+      TWindowFixture F(Data, 32768, ChainLimit);
+      F.Window->SetThreeByteMatchReach(4096);
+      TReferenceWalk Reference(Data, 32768, ChainLimit);
+      int32_t Previous = 0;
+      int32_t FarThree = 0;
+      for (int32_t P = 0; P + 3 <= static_cast<int32_t>(Data.size()); ++P) {
+        TCvDfMatchInfo Expected = Reference.Search(P, 32, Previous);
+        if (Expected.Length == 3 && Expected.Distance > 4096) {
+          Expected = TCvDfMatchInfo{};
+          ++FarThree;
+        }
+        TCvDfMatchInfo M;
+        const bool Found = F.Window->FindBestMatch(32, Previous, M);
+        ASSERT_EQ(Found, Expected.Length != 0) << ChainLimit << " at " << P;
+        ASSERT_EQ(M.Length, Expected.Length) << ChainLimit << " at " << P;
+        if (Found) {
+          ASSERT_EQ(M.Distance, Expected.Distance) << ChainLimit << " at " << P;
+        }
+        Previous = Expected.Length;
+        F.Window->StepOne();
+      }
+      if (&Data == &Inputs[1]) {
+        EXPECT_GT(FarThree, 1000) << ChainLimit;
+      }
+    }
+  }
+}
+
 TEST(InputWindow, RunOfEqualBytesMatchesAtDistanceOne) {
   TWindowFixture F(TBytes(300, 'z'));
   TCvDfMatchInfo M;
