@@ -1,30 +1,10 @@
-// Length-limited Huffman code lengths by the package-merge algorithm, and the page-based
-// node pool it allocates from. The order in which equal weights are sorted is part of the
-// result: it decides which of them get the longer codes.
+// Length-limited Huffman code lengths by the package-merge algorithm. The order in which
+// equal weights are sorted is part of the result: it decides which of them get the longer
+// codes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
-
-// Hands out fixed-size nodes from 8 KB pages; nodes are never freed one by one, and
-// destroying the pool frees every page.
-class TCvNodeManager {
-public:
-  explicit TCvNodeManager(size_t NodeSize);
-  ~TCvNodeManager();
-  TCvNodeManager(const TCvNodeManager&) = delete;
-  TCvNodeManager& operator=(const TCvNodeManager&) = delete;
-
-  void* NewNode();
-
-private:
-  static constexpr size_t PageSize = 8192;
-  size_t FNodeSize;
-  size_t FNodesPerPage;
-  void* FFreeList = nullptr;  // each free node's first word links to the next free node
-  void* FLastPage = nullptr;  // each page's first word links to the page allocated before it
-};
 
 // Gives each symbol of the alphabet Weights (its counts) a code length at
 // Lengths[StartIndex + symbol]: 1..MaxLength for used symbols (count not 0), 0 for unused

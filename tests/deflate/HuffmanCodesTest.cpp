@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <queue>
 #include <string>
 
@@ -48,6 +48,79 @@ std::pair<uint64_t, int32_t> HuffmanCost(const std::vector<uint32_t>& Weights) {
     Queue.push({A.first + B.first, Depth});
   }
   return {Cost, Depth};
+}
+
+// Package-merge step by step: every package a node of its own, the chosen packages visited
+// down to their leaves. The leaves are sorted by the quicksort whose order of equal weights
+// the lengths depend on.
+std::vector<int32_t> PackageMergeByNodes(int32_t MaxLength, const std::vector<uint32_t>& Weights) {
+  struct TNode {
+    uint32_t Weight;
+    int32_t Symbol;
+    int32_t Left = -1;  // node indices; -1 for a leaf
+    int32_t Right = -1;
+  };
+  std::vector<TNode> Nodes;
+  std::vector<int32_t> Leaves;
+  for (size_t S = 0; S < Weights.size(); ++S) {
+    if (Weights[S] == 0) continue;
+    Leaves.push_back(static_cast<int32_t>(Nodes.size()));
+    Nodes.push_back({Weights[S], static_cast<int32_t>(S)});
+  }
+  std::vector<int32_t> Out(Weights.size(), 0);
+  if (Leaves.size() < 2) {
+    Out[Leaves.empty() ? 0 : static_cast<size_t>(Nodes[0].Symbol)] = 1;
+    return Out;
+  }
+  auto WeightAt = [&](int32_t I) { return Nodes[static_cast<size_t>(Leaves[static_cast<size_t>(I)])].Weight; };
+  std::function<void(int32_t, int32_t)> Sort = [&](int32_t First, int32_t Last) {
+    while (First < Last) {
+      const uint32_t Pivot = WeightAt((First + Last) / 2);
+      int32_t I = First - 1, J = Last + 1;
+      for (;;) {
+        do --J; while (WeightAt(J) > Pivot);
+        do ++I; while (WeightAt(I) < Pivot);
+        if (I >= J) break;
+        std::swap(Leaves[static_cast<size_t>(I)], Leaves[static_cast<size_t>(J)]);
+      }
+      if (First < J) Sort(First, J);
+      First = J + 1;
+    }
+  };
+  Sort(0, static_cast<int32_t>(Leaves.size()) - 1);
+  std::vector<int32_t> List = Leaves;
+  for (int32_t Level = 1; Level < MaxLength; ++Level) {
+    std::vector<int32_t> Packages;
+    for (size_t I = 0; I + 1 < List.size(); I += 2) {
+      Packages.push_back(static_cast<int32_t>(Nodes.size()));
+      Nodes.push_back({Nodes[static_cast<size_t>(List[I])].Weight + Nodes[static_cast<size_t>(List[I + 1])].Weight, -1,
+                       List[I], List[I + 1]});
+    }
+    std::vector<int32_t> Merged;
+    size_t L = 0, P = 0;
+    while (L < Leaves.size() || P < Packages.size()) {
+      const bool TakeLeaf = P == Packages.size() ||
+                            (L < Leaves.size() && Nodes[static_cast<size_t>(Leaves[L])].Weight <=
+                                                      Nodes[static_cast<size_t>(Packages[P])].Weight);
+      Merged.push_back(TakeLeaf ? Leaves[L++] : Packages[P++]);
+    }
+    List = Merged;
+  }
+  std::vector<int32_t> Length(Nodes.size(), 1);
+  std::function<void(int32_t)> Visit = [&](int32_t Node) {
+    const TNode& N = Nodes[static_cast<size_t>(Node)];
+    if (N.Left < 0) {
+      ++Length[static_cast<size_t>(Node)];
+      return;
+    }
+    Visit(N.Left);
+    Visit(N.Right);
+  };
+  for (size_t I = 0; I < 2 * Leaves.size() - 2; ++I) {
+    if (Nodes[static_cast<size_t>(List[I])].Left >= 0) Visit(List[I]);
+  }
+  for (int32_t Leaf : Leaves) Out[static_cast<size_t>(Nodes[static_cast<size_t>(Leaf)].Symbol)] = Length[static_cast<size_t>(Leaf)];
+  return Out;
 }
 
 // The stored form of a code given as a string of bits, first bit first.
@@ -117,6 +190,24 @@ TEST(GenerateCodeLengths, OptimalCompleteAndWithinTheLimitOnRandomCounts) {
   }
 }
 
+TEST(GenerateCodeLengths, SameLengthsAsBuildingEveryPackage) {
+  // Counts with many equal weights (their order decides who gets the longer codes), spread
+  // and skewed counts, and limits that bind, over the three alphabets of a block.
+  TBytes Noise = RandomBytes(1 << 18, 7);
+  size_t Next = 0;
+  auto Draw = [&] { return Noise[Next++ % Noise.size()]; };
+  for (int Round = 0; Round < 600; ++Round) {
+    const int32_t Alphabet = Round % 3 == 0 ? 286 : Round % 3 == 1 ? 30 : 19;
+    const int32_t Limit = Alphabet == 19 ? 7 : Round % 4 == 0 ? 9 : 15;
+    std::vector<uint32_t> Weights(static_cast<size_t>(Alphabet));
+    for (uint32_t& W : Weights) {
+      const uint8_t R = Draw();
+      W = R < 64 ? 0 : Round % 3 == 0 ? 1 + R % 4 : Round % 3 == 1 ? R : (1u << (R % 18)) + Draw() % 3;
+    }
+    ASSERT_EQ(Lengths(Limit, Weights), PackageMergeByNodes(Limit, Weights)) << "round " << Round;
+  }
+}
+
 TEST(GenerateCodeLengths, ChecksItsArguments) {
   std::vector<int32_t> Out(300);
   const std::vector<uint32_t> Four(4, 1), None, TooMany(287, 1);
@@ -132,18 +223,6 @@ TEST(GenerateCodeLengths, ChecksItsArguments) {
   EXPECT_TRUE(AssertionMessageOf([&] { GenerateCodeLengths(2, Four, Out, 0); })
                   .starts_with("GenerateCodeLengths: the package-merge algorithm should always be feasible"));
   EXPECT_EQ(AssertionMessageOf([&] { GenerateCodeLengths(3, Four, Out, 0); }), "");
-}
-
-TEST(GenerateCodeLengths, NodePoolServesManyPagesOfNodes) {
-  TCvNodeManager Pool(16);
-  std::vector<char*> Nodes;
-  for (int I = 0; I < 3000; ++I) {
-    char* Node = static_cast<char*>(Pool.NewNode());
-    std::memset(Node, I & 0xFF, 16);  // every node is usable memory of its own
-    Nodes.push_back(Node);
-  }
-  std::sort(Nodes.begin(), Nodes.end());
-  for (size_t I = 1; I < Nodes.size(); ++I) EXPECT_GE(Nodes[I] - Nodes[I - 1], 16) << I;
 }
 
 TEST(HuffmanTree, CanonicalCodesOfTheRfcExample) {
