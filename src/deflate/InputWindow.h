@@ -46,14 +46,12 @@ public:
     Match.Length = 0;
     if (FInsertedUpTo < FCurrent) InsertUpTo(FCurrent);  // the positions a match stepped over
     // The four-byte chains need four bytes to compare, and a sufficient length of four or
-    // more so that a three-byte match can never end the walk early.
-    // Both walks give the same answer. Where matches are rare (incompressible data), the
-    // plain walk is the cheaper one: its chains are short, and the four-byte walk would end
-    // in it anyway.
-    if (FFour && MaxLength >= 4 && SufficientLength >= 4 && FSearchesWithoutMatch < RareMatchSearches) {
-      return CountedSearch(SearchFourByteChain(SufficientLength, PreviousLength, MaxLength, Match));
+    // more so that a three-byte match can never end the walk early. Both walks give the same
+    // answer.
+    if (FFour && MaxLength >= 4 && SufficientLength >= 4) {
+      return SearchFourByteChain(SufficientLength, PreviousLength, MaxLength, Match);
     }
-    return CountedSearch(SearchChain(SufficientLength, PreviousLength, MaxLength, Match));
+    return SearchChain(SufficientLength, PreviousLength, MaxLength, Match);
   }
 
   // Advances one byte without hashing.
@@ -109,14 +107,7 @@ private:
   // Inserts the positions from FInsertedUpTo up to End (buffer indices, End excluded) into
   // the hash chains, and into the four-byte chains when there are any.
   void InsertUpTo(int32_t End);
-  // Counts the searches in a row that found nothing; passes Found on.
-  bool CountedSearch(bool Found) {
-    FSearchesWithoutMatch = Found ? 0 : FSearchesWithoutMatch + 1;
-    return Found;
-  }
-  static constexpr int32_t RareMatchSearches = 64;
   int32_t FThreeByteMatchReach = 65536;  // beyond any window
-  int32_t FSearchesWithoutMatch = 0;
   // Inserts the current position, whose hash is Hash, when every position before it is
   // inserted.
   void InsertCurrent(uint32_t Hash);
