@@ -157,6 +157,7 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
   TCvDfInputWindow Window(aSource, Settings.SourceSize(), static_cast<int32_t>(Settings.SlidingWindowSize()),
                           Settings.ChainLimit());
   if (Settings.OnProgressPercent()) Window.SetOnProgressPercent(Settings.OnProgressPercent());
+  // A 3-byte match far back costs more than its three literals: the window reports none.
   Window.SetThreeByteMatchReach(FarThreeByteMatch);
   TCvDfOutBitStream Bits(&aDest);
   TCvDfLZStream Tokens(Window);
@@ -195,10 +196,7 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
       BlockFull = false;
     }
 
-    bool IsFound = Window.FindBestMatch(SufficientLength, Pending.Length, Found);
-    // A 3-byte match far back costs more than its three literals (the window already
-    // reports none; this keeps the rule in one view).
-    if (IsFound && Found.Length == 3 && Found.Distance > FarThreeByteMatch) IsFound = false;
+    const bool IsFound = Window.FindBestMatch(SufficientLength, Pending.Length, Found);
 
     if (IsFound) {
       // The new match is longer than the pending one: the pending one shrinks to its literal.

@@ -1,5 +1,6 @@
-// Code lengths by package-merge (examples, optimality against plain Huffman coding, the
-// length limit) and canonical codes with the fixed tables.
+// Code lengths by package-merge (examples, the lengths its steps give when every package is
+// built as a node, optimality against plain Huffman coding, the length limit) and canonical
+// codes with the fixed tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,20 +158,23 @@ TEST(GenerateCodeLengths, WritesOnlyItsRangeAtTheStartIndex) {
   EXPECT_EQ(Out, (std::vector<int32_t>{-7, -7, -7, 0, 1, 1, 0}));
 }
 
-TEST(GenerateCodeLengths, OptimalCompleteAndWithinTheLimitOnRandomCounts) {
-  TBytes Noise = RandomBytes(1 << 16, 99);
+TEST(GenerateCodeLengths, OnRandomCountsAsTheStepsBuildThemOptimalAndWithinTheLimit) {
+  // The three alphabets of a block; sparse counts with many equal ones (their order decides
+  // who gets the longer codes), flat ones and steeply skewed ones; limits that bind.
+  TBytes Noise = RandomBytes(1 << 18, 99);
   size_t Next = 0;
   auto Draw = [&] { return Noise[Next++ % Noise.size()]; };
-  for (int Round = 0; Round < 300; ++Round) {
+  for (int Round = 0; Round < 600; ++Round) {
     const int32_t Alphabet = Round % 3 == 0 ? 286 : Round % 3 == 1 ? 30 : 19;
-    const int32_t Limit = Alphabet == 19 ? 7 : 15;
+    const int32_t Limit = Alphabet == 19 ? 7 : (Round / 9) % 2 == 0 ? 9 : 15;
+    const int Kind = (Round / 3) % 3;
     std::vector<uint32_t> Weights(static_cast<size_t>(Alphabet));
     for (uint32_t& W : Weights) {
       const uint8_t R = Draw();
-      // Sparse, flat and steeply skewed counts, so that the limit binds in some rounds.
-      W = R < 96 ? 0 : Round % 2 == 0 ? R : (1u << (R % 20)) + Draw();
+      W = R < 96 ? 0 : Kind == 0 ? 1 + R % 4 : Kind == 1 ? R : (1u << (R % 20)) + Draw();
     }
     const std::vector<int32_t> L = Lengths(Limit, Weights);
+    ASSERT_EQ(L, PackageMergeByNodes(Limit, Weights)) << "round " << Round;
     uint64_t Cost = 0;
     int32_t Used = 0;
     for (size_t S = 0; S < Weights.size(); ++S) {
@@ -187,24 +191,6 @@ TEST(GenerateCodeLengths, OptimalCompleteAndWithinTheLimitOnRandomCounts) {
     } else {
       EXPECT_GE(Cost, Optimal) << "round " << Round;
     }
-  }
-}
-
-TEST(GenerateCodeLengths, SameLengthsAsBuildingEveryPackage) {
-  // Counts with many equal weights (their order decides who gets the longer codes), spread
-  // and skewed counts, and limits that bind, over the three alphabets of a block.
-  TBytes Noise = RandomBytes(1 << 18, 7);
-  size_t Next = 0;
-  auto Draw = [&] { return Noise[Next++ % Noise.size()]; };
-  for (int Round = 0; Round < 600; ++Round) {
-    const int32_t Alphabet = Round % 3 == 0 ? 286 : Round % 3 == 1 ? 30 : 19;
-    const int32_t Limit = Alphabet == 19 ? 7 : Round % 4 == 0 ? 9 : 15;
-    std::vector<uint32_t> Weights(static_cast<size_t>(Alphabet));
-    for (uint32_t& W : Weights) {
-      const uint8_t R = Draw();
-      W = R < 64 ? 0 : Round % 3 == 0 ? 1 + R % 4 : Round % 3 == 1 ? R : (1u << (R % 18)) + Draw() % 3;
-    }
-    ASSERT_EQ(Lengths(Limit, Weights), PackageMergeByNodes(Limit, Weights)) << "round " << Round;
   }
 }
 
