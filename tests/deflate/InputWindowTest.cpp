@@ -1,6 +1,6 @@
 // The input window's search against a brute-force search across slides and against the walk
-// over the hash chains with chain limits, its distance limit, its stopping rules, progress
-// reports and its checks.
+// over the hash chains with chain limits and a reach for three-byte matches, its distance
+// limit, its stopping rules, progress reports and its checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
