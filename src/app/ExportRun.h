@@ -11,8 +11,9 @@
 // The file name of the archive on the Desktop.
 extern const char* const ExportArchiveName;
 
-// The text the user reads when the archive is written.
-std::string CompletionMessage();
+// The text the user reads when the archive is written to ArchivePath: on the Desktop it
+// says so; anywhere else its second and third lines name the file and where it is.
+std::string CompletionMessage(const std::string& ArchivePath);
 
 // A settings file that could not be put into the archive, and why.
 struct TLeftOutFile {
@@ -31,11 +32,15 @@ std::string DesktopArchivePath();
 // The user-readable cause of a failure reported while saving.
 std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
 
-// The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive at
-// ArchivePath: any old file there is deleted first. BeforeSave runs between collection and
-// save. Files that cannot be archived are added to LeftOut.
-void ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
+// The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive,
+// which then replaces any old file at ArchivePath. The new archive is written beside it
+// and takes its place only once complete; on any failure the old file stays as it was and
+// no file of this run remains. BeforeSave runs between collection and save. Files that
+// cannot be archived are added to LeftOut with their causes; returns how many are in the
+// archive. Failures that are not about one file (the temporary folder, the target drive)
+// raise an exception whose message says what to do.
+int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                   const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
 
 // "These files were not included ..." with one line per file, or empty when none.
 std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut);

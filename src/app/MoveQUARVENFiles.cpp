@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "Files.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "ProgramModules.h"
@@ -17,7 +18,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
     Application().Initialize();
     TMain Main;  // the first window created: closing it ends the program
-    Main.ArchivePath = Line.Archive;
+    // A relative /archive= path means the same place as it does unattended.
+    if (!Line.Archive.empty()) Main.ArchivePath = FullPathOf(Line.Archive);
     if (!Line.InstallDir.empty()) Main.QvPath().SetText(Line.InstallDir);
     Application().Run();
     return 0;

@@ -29,7 +29,8 @@ public:
   TCvVCLMeterLink CvVCLMeterLink2;
 
   void FormCreate();
-  // Runs the export on the first paint only.
+  // Runs the export on the first paint only. A failed export shows its message and closes
+  // the window, which returns the user to the main window.
   void FormPaint();
 
   const std::string& BaseFolder() const { return FBaseFolder; }
@@ -40,12 +41,8 @@ public:
   // Where the archive goes (the Desktop unless set otherwise before the first paint).
   std::string ArchivePath;
 
-protected:
-  LRESULT HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) override;
-
 private:
   bool FExportStarted = false;
-  bool FRunning = false;
   bool FSucceeded = false;
   std::string FBaseFolder;
   std::vector<TLeftOutFile> FLeftOut;

@@ -47,32 +47,25 @@ void TStatus::FormCreate() { FExportStarted = false; }
 void TStatus::FormPaint() {
   if (FExportStarted) return;
   FExportStarted = true;
-  FRunning = true;
-  struct TRunningFlag {
-    bool& Flag;
-    ~TRunningFlag() { Flag = false; }
-  } Running{FRunning};
   Repaint();
-  ExportSettings(Zipper, FBaseFolder, ArchivePath,
-                 [this] {
-                   CvMeter1().SetProgress(0);
-                   CvMeter2().SetProgress(100);
-                   Repaint();
-                 },
-                 FLeftOut);
-  ShowMessageDialog(CompletionMessage());
+  try {
+    ExportSettings(Zipper, FBaseFolder, ArchivePath,
+                   [this] {
+                     CvMeter1().SetProgress(0);
+                     CvMeter2().SetProgress(100);
+                     Repaint();
+                   },
+                   FLeftOut);
+  } catch (const std::exception& Error) {
+    // The message says what failed and what to do; then the user is back in the main
+    // window, where the folder can be corrected or the program cancelled.
+    Application().HandleException(Error);
+    Close();
+    return;
+  }
+  ShowMessageDialog(CompletionMessage(ArchivePath));
   // Files that could not be read are named, so that nothing is lost without a word.
   if (!FLeftOut.empty()) ShowWarningDialog(LeftOutMessage(FLeftOut));
   FSucceeded = true;
   Close();
-}
-
-// After a failed export the window offers no button: Esc or a click dismisses it.
-LRESULT TStatus::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
-  const bool Dismissable = FExportStarted && !FRunning && !FSucceeded;
-  if (Dismissable && (Message == WM_LBUTTONUP || (Message == WM_COMMAND && LOWORD(WParam) == IDCANCEL))) {
-    Close();
-    return 0;
-  }
-  return TForm::HandleMessage(Message, WParam, LParam);
 }

@@ -49,13 +49,6 @@ private:
   TKernelHandle FConsole;
 };
 
-std::string FullPath(const std::string& Path) {
-  char Full[MAX_PATH] = {};
-  DWORD Length = GetFullPathNameA(Path.c_str(), MAX_PATH, Full, nullptr);
-  if (Length == 0 || Length >= MAX_PATH) return Path;
-  return std::string(Full, Length);
-}
-
 int64_t SizeOfFile(const std::string& Path) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
   if (!GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data)) return -1;
@@ -97,13 +90,12 @@ int RunUnattended(const TCommandLine& Line) {
     const std::string BaseFolder = ResolveBaseFolder(Folder);
     if (Line.List) return ListCollection(BaseFolder, Output);
 
-    const std::string ArchivePath = Line.Archive.empty() ? DesktopArchivePath() : FullPath(Line.Archive);
+    const std::string ArchivePath = Line.Archive.empty() ? DesktopArchivePath() : FullPathOf(Line.Archive);
     TCvZipper Zipper;
     std::vector<TLeftOutFile> LeftOut;
-    int Collected = 0;
-    ExportSettings(Zipper, BaseFolder, ArchivePath, [&] { Collected = Zipper.Archive()->Count(); }, LeftOut);
-    Output.Out(Format("Archive written: %s (%d of %d settings files from %s)", ArchivePath,
-                      Collected - static_cast<int>(LeftOut.size()), Collected, BaseFolder));
+    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, nullptr, LeftOut);
+    Output.Out(Format("Archive written: %s (%d of %d settings files from %s)", ArchivePath, Archived,
+                      Archived + static_cast<int>(LeftOut.size()), BaseFolder));
     for (const TLeftOutFile& F : LeftOut) Output.Err("Not included: " + F.StoredName + " (" + F.Cause + ")");
     return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;
   } catch (const std::exception& Error) {

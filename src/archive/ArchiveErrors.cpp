@@ -20,6 +20,7 @@ std::string CvErrorMessage(int32_t Code) {
     case CvErrReadError: return "Error reading archive";
     case CvErrUnhandledType: return "Unhandled Archive Type";
     case CvErrSpanningNotSupported: return "Spanning not supported by this Archive type";
+    case CvErrNameNotInCodePage: return "Cannot insert file - its name cannot be represented in the system code page";
     case CvErrVMSInvalidOrigin: return "VMS: invalid origin %d, should be 0, 1, 2";
     case CvErrVMSErrorOpenSwap: return "VMS: Cannot open swap file %s";
     case CvErrVMSSeekFail: return "VMS: Failed to seek in swap file %s";
@@ -30,12 +31,12 @@ std::string CvErrorMessage(int32_t Code) {
 }
 
 ECvVMSInvalidOrigin::ECvVMSInvalidOrigin(int Origin)
-    : ECvZipException(CvErrVMSInvalidOrigin, Format(CvErrorMessage(CvErrVMSInvalidOrigin), Origin)) {}
+    : ECvVMSException(CvErrVMSInvalidOrigin, Format(CvErrorMessage(CvErrVMSInvalidOrigin), Origin)) {}
 ECvVMSErrorOpenSwap::ECvVMSErrorOpenSwap(const std::string& SwapFile)
-    : ECvZipException(CvErrVMSErrorOpenSwap, Format(CvErrorMessage(CvErrVMSErrorOpenSwap), SwapFile)) {}
+    : ECvVMSException(CvErrVMSErrorOpenSwap, Format(CvErrorMessage(CvErrVMSErrorOpenSwap), SwapFile)) {}
 ECvVMSSeekFail::ECvVMSSeekFail(const std::string& SwapFile)
-    : ECvZipException(CvErrVMSSeekFail, Format(CvErrorMessage(CvErrVMSSeekFail), SwapFile)) {}
+    : ECvVMSException(CvErrVMSSeekFail, Format(CvErrorMessage(CvErrVMSSeekFail), SwapFile)) {}
 ECvVMSReadFail::ECvVMSReadFail(int Count, const std::string& SwapFile)
-    : ECvZipException(CvErrVMSReadFail, Format(CvErrorMessage(CvErrVMSReadFail), Count, SwapFile)) {}
+    : ECvVMSException(CvErrVMSReadFail, Format(CvErrorMessage(CvErrVMSReadFail), Count, SwapFile)) {}
 ECvVMSWriteFail::ECvVMSWriteFail(int Count, const std::string& SwapFile)
-    : ECvZipException(CvErrVMSWriteFail, Format(CvErrorMessage(CvErrVMSWriteFail), Count, SwapFile)) {}
+    : ECvVMSException(CvErrVMSWriteFail, Format(CvErrorMessage(CvErrVMSWriteFail), Count, SwapFile)) {}

@@ -25,6 +25,7 @@ enum : int32_t {
   CvErrReadError = 29,
   CvErrUnhandledType = 35,
   CvErrSpanningNotSupported = 36,
+  CvErrNameNotInCodePage = 37,
   CvErrVMSInvalidOrigin = 201,
   CvErrVMSErrorOpenSwap = 202,
   CvErrVMSSeekFail = 203,
@@ -72,6 +73,7 @@ QV_CV_EXCEPTION(ECvZipInvalid, ECvZipException, CvErrZipInvalid)
 QV_CV_EXCEPTION(ECvReadError, ECvZipException, CvErrReadError)
 QV_CV_EXCEPTION(ECvUnhandledType, ECvException, CvErrUnhandledType)
 QV_CV_EXCEPTION(ECvSpanningNotSupported, ECvException, CvErrSpanningNotSupported)
+QV_CV_EXCEPTION(ECvNameNotInCodePage, ECvException, CvErrNameNotInCodePage)
 #undef QV_CV_EXCEPTION
 
 // "Invalid Stream", CR LF, and the wrapped exception's message; keeps the wrapped exception.
@@ -85,24 +87,26 @@ private:
   std::exception_ptr FInner;
 };
 
-// Failures of the paged work stream's swap file; the message names the file.
-class ECvVMSInvalidOrigin : public ECvZipException {
+// Failures of the paged work stream's swap file; the message names the file. They concern
+// the temporary folder, never a single item, so a save that meets one fails as a whole.
+class ECvVMSException : public ECvZipException { using ECvZipException::ECvZipException; };
+class ECvVMSInvalidOrigin : public ECvVMSException {
 public:
   explicit ECvVMSInvalidOrigin(int Origin);
 };
-class ECvVMSErrorOpenSwap : public ECvZipException {
+class ECvVMSErrorOpenSwap : public ECvVMSException {
 public:
   explicit ECvVMSErrorOpenSwap(const std::string& SwapFile);
 };
-class ECvVMSSeekFail : public ECvZipException {
+class ECvVMSSeekFail : public ECvVMSException {
 public:
   explicit ECvVMSSeekFail(const std::string& SwapFile);
 };
-class ECvVMSReadFail : public ECvZipException {
+class ECvVMSReadFail : public ECvVMSException {
 public:
   ECvVMSReadFail(int Count, const std::string& SwapFile);
 };
-class ECvVMSWriteFail : public ECvZipException {
+class ECvVMSWriteFail : public ECvVMSException {
 public:
   ECvVMSWriteFail(int Count, const std::string& SwapFile);
 };

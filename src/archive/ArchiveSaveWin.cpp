@@ -268,6 +268,10 @@ void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& Centr
     R.SaveToStream(CentralDirectory);
   } catch (const ECvUserAbort&) {
     throw;
+  } catch (const ECvVMSException&) {
+    throw;  // the temporary folder failed, not this item: no later item would fare better
+  } catch (const ECvZipStreamFull&) {
+    throw;  // the archive as a whole has outgrown the work stream
   } catch (...) {
     // The item is left out: nothing of it may stay in the archive.
     Work.SetSize(Start);
@@ -496,6 +500,7 @@ std::string TCvZipArchive::NewFileBesideArchive() {
 }
 
 void TCvZipArchive::WriteSingleFile(TStream& Work) {
+  CheckRoomForArchive(Work.Size());
   const std::string TempName = NewFileBesideArchive();
   try {
     {
@@ -506,8 +511,23 @@ void TCvZipArchive::WriteSingleFile(TStream& Work) {
     ReplaceFile(TempName, ArchiveName());
   } catch (...) {
     DeleteFileA(TempName.c_str());
+    // A write that failed because the drive filled up meanwhile says so, not how it failed.
+    CheckRoomForArchive(Work.Size());
     throw;
   }
+}
+
+// Raises EInOutError (ERROR_DISK_FULL) naming the drive when the archive's folder has less
+// room than Size bytes; nothing when it has room or the system cannot tell.
+void TCvZipArchive::CheckRoomForArchive(int64_t Size) {
+  const int64_t Free = FreeSpaceForFile(ArchiveName());
+  if (Free < 0 || Free >= Size) return;
+  const std::string Root = DriveRootOf(ArchiveName());
+  const std::string Place = Root.empty() ? "in \"" + FolderOf(ArchiveName()) + "\"" : "on drive " + Root.substr(0, 2);
+  throw EInOutError(Format("There is not enough space %s to write the archive \"%s\": it needs %d bytes and %d "
+                           "are free. Free some space there or write the archive elsewhere, then try again.",
+                           Place, ArchiveName(), Size, Free),
+                    ERROR_DISK_FULL);
 }
 
 // A set of parts of at most SpanningThreshold bytes. The first part is written beside the

@@ -129,6 +129,14 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
                   true);
     return;
   }
+  if (Item->DiskPath.find('?') != std::string::npos) {
+    // The file search shows "?" for a character the system code page cannot hold, and no
+    // file can be opened by such a name: refuse it by its cause, before it can take the
+    // place of another file that the same question marks stand for.
+    ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvNameNotInCodePage()), false, ecCorvala,
+                  CvErrNameNotInCodePage);
+    return;
+  }
   const std::string Name = Item->StoredName();
   if (FItems.IsActiveDuplicate(Name)) {
     if (FStoreOptions.Contains(soFreshen)) {

@@ -23,6 +23,9 @@ private:
 
 // Free space of the drive that holds Path, in bytes, capped at 2^31 - 1; -1 when unknown.
 int32_t DriveFreeSpace(const std::string& Path);
+// Bytes this user may still write in the folder that holds the file Path (no cap, quotas
+// counted); -1 when unknown.
+int64_t FreeSpaceForFile(const std::string& Path);
 // True when Path lies on a removable drive.
 bool IsRemovableDrive(const std::string& Path);
 // The root ("A:\") of the drive that holds Path; empty for a network path.

@@ -82,6 +82,13 @@ int32_t DriveFreeSpace(const std::string& Path) {
   }
 }
 
+int64_t FreeSpaceForFile(const std::string& Path) {
+  const std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
+  ULARGE_INTEGER Available, Total, Free;
+  if (Folder.empty() || !GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return -1;
+  return static_cast<int64_t>(std::min<ULONGLONG>(Available.QuadPart, static_cast<ULONGLONG>(INT64_MAX)));
+}
+
 bool IsRemovableDrive(const std::string& Path) {
   std::string Root = RootOf(Path);
   return !Root.empty() && GetDriveTypeA(Root.c_str()) == DRIVE_REMOVABLE;

@@ -69,6 +69,7 @@ private:
   void CopyToArchiveStream(TStream& Work, TStream& Target);
   std::string NewFileBesideArchive();
   void WriteSingleFile(TStream& Work);
+  void CheckRoomForArchive(int64_t Size);
   void WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout);
   void WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout);
   void RequestBlankDisk();

@@ -76,6 +76,8 @@ public:
   void AddFilesByMask(const std::string& FileMask, const std::string& ExclusionMask, uint32_t SearchAttr);
   // Saves and frees the archive by clearing FileName; nothing when none is open.
   void CloseCurrentArchive();
+  // Frees the archive without saving it (after a failed save, say) and clears FileName.
+  void FreeArchive();
   // Forgets a meter link that is going away.
   void RemoveMeterLink(TCvMeterLink* Link);
 

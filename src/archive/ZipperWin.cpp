@@ -66,6 +66,12 @@ void TCvBaseBrowser::CloseCurrentArchive() {
   if (!FFileName.empty()) SetFileName(std::string());
 }
 
+void TCvBaseBrowser::FreeArchive() {
+  FArchive.reset();
+  FFileName.clear();
+  NotifyChange();
+}
+
 void TCvBaseBrowser::RemoveMeterLink(TCvMeterLink* Link) {
   if (ItemProgressMeter == Link) ItemProgressMeter = nullptr;
   if (ArchiveProgressMeter == Link) ArchiveProgressMeter = nullptr;

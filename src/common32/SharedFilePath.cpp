@@ -158,7 +158,9 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
     if (Result.empty()) Result = GetDefaultDataFolder();
   } else if (Result.empty()) {
     // By its bare name the Windows INI functions look for KVDUSER.INI in the Windows folder.
-    Result = TIniFile("KVDUSER.INI").ReadString(SettingsSection, DataPathKey, GetProgramFolder());
+    // A key written without a value names no folder, as a missing key does.
+    Result = TIniFile("KVDUSER.INI").ReadString(SettingsSection, DataPathKey, "");
+    if (Result.empty()) Result = GetProgramFolder();
   }
   CachedDataPath = Result;
   DataPathCached = true;

@@ -15,6 +15,10 @@ std::string IncludeTrailingBackslash(const std::string& Path);
 // the system cannot tell it.
 std::string RunningExecutablePath();
 
+// Path made full against the process's current folder (as GetFullPathNameA does); Path
+// itself when the system cannot expand it.
+std::string FullPathOf(const std::string& Path);
+
 // Makes Folder the process's current folder while it lives and then restores the old one;
 // an empty Folder changes nothing. Raises EInOutError when the folder cannot be entered.
 class TCurrentFolder {

@@ -42,6 +42,16 @@ TCurrentFolder::~TCurrentFolder() {
   if (FChanged) SetCurrentDirectoryA(FSaved.c_str());
 }
 
+std::string FullPathOf(const std::string& Path) {
+  std::vector<char> Full(MAX_PATH);
+  DWORD Length = GetFullPathNameA(Path.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+  if (Length >= Full.size()) {
+    Full.resize(Length + 1);
+    Length = GetFullPathNameA(Path.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
+  }
+  return Length > 0 && Length < Full.size() ? std::string(Full.data(), Length) : Path;
+}
+
 std::string RunningExecutablePath() {
   // Grow the buffer until the path fits: a long install path must not be cut short.
   std::vector<char> Path(MAX_PATH);

@@ -239,3 +239,16 @@ TEST_F(SharedFilePath, WithoutAnAppDataFolderNoFileIsTakenFromTheCurrentFolder) 
   EXPECT_FALSE(FileExists(LocalQuarven() + SettingsName));
 }
 }  // namespace
+
+TEST_F(SharedFilePath, AnEmptyValueNamesNoFolderAndTheNextCandidateApplies) {
+  char Windows[MAX_PATH];
+  const std::string Legacy = std::string(Windows, GetWindowsDirectoryA(Windows, MAX_PATH)) + "\\KVDUSER.INI";
+  PutFile(Legacy, DataFilePathIni(""));
+  PutFile(Program + "KVD.INI", DataFilePathIni(""));
+  PutUserSettings(RoamingQuarven(), "");
+  // Every value written without a folder: the legacy file's default, the program folder.
+  EXPECT_EQ(GetSharedDataPath("?", true), Program);
+  DeleteFileA(Legacy.c_str());
+  ResetSharedDataPathCache();
+  EXPECT_EQ(GetSharedDataPath("?", true), Program);  // and so without the legacy file
+}

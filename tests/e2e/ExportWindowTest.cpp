@@ -61,11 +61,6 @@ public:
               }
               std::fprintf(stderr, "message box: %s\n", Buffer);
               SendMessageA(Box, WM_COMMAND, IDOK, 0);
-              // An error message means a failed export, whose window waits for Esc: give it.
-              if (std::string(Buffer) != CompletionMessage() && std::string(Buffer).rfind("These settings", 0) != 0) {
-                HWND Progress = FindWindowA(nullptr, "Processing...");
-                if (Progress) PostMessageA(Progress, WM_COMMAND, IDCANCEL, 0);
-              }
               Sleep(200);
             }
             Sleep(50);
@@ -93,6 +88,13 @@ std::vector<std::string> ArchiveNames(const std::string& Path) {
   std::vector<std::string> Names;
   for (int I = 0; I < Archive.Count(); ++I) Names.push_back(Archive.Item(I).StoredName());
   return Names;
+}
+
+std::string ReadAll(const std::string& Path) {
+  TFileStream File(Path, fmOpenRead | fmShareDenyNone);
+  std::string Bytes(static_cast<size_t>(File.Size()), '\0');
+  File.ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  return Bytes;
 }
 
 class ExportWindow : public ::testing::Test {
@@ -126,7 +128,7 @@ TEST_F(ExportWindow, OkExportsTheCatalogueAndShowsTheCompletionMessage) {
   {
     TMessageBoxAnswerer Answerer(GetCurrentThreadId());
     SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
-    EXPECT_EQ(Answerer.Texts(), std::vector<std::string>{CompletionMessage()});
+    EXPECT_EQ(Answerer.Texts(), std::vector<std::string>{CompletionMessage(Archive)});
   }
   EXPECT_TRUE(Application().Terminated());  // the program ends after a successful export
   EXPECT_EQ(ArchiveNames(Archive), (std::vector<std::string>{"plot.xml", "KVDuser.ini", "samples/abc.jdt"}));
@@ -149,7 +151,7 @@ TEST_F(ExportWindow, AFileHeldByAnotherProgramIsNamedAsNotIncluded) {
   }
   CloseHandle(Writer);
   ASSERT_EQ(Texts.size(), 2u);
-  EXPECT_EQ(Texts[0], CompletionMessage());
+  EXPECT_EQ(Texts[0], CompletionMessage(DesktopArchivePath()));
   EXPECT_NE(Texts[1].find("plot.xml (in use by another program)"), std::string::npos) << Texts[1];
   EXPECT_EQ(ArchiveNames(DesktopArchivePath()), (std::vector<std::string>{"KVDuser.ini", "samples/abc.jdt"}));
   DeleteFileA(DesktopArchivePath().c_str());
@@ -184,4 +186,61 @@ TEST_F(ExportWindow, ProgressWindowRunsTheExportOnceAndShowsItsLayout) {
   EXPECT_TRUE(Status.ExportStarted());
   EXPECT_EQ(ArchiveNames(DesktopArchivePath()).size(), 3u);
   DeleteFileA(DesktopArchivePath().c_str());
+}
+
+TEST_F(ExportWindow, TheCompletionMessageNamesThePlaceTheArchiveIsIn) {
+  EXPECT_EQ(CompletionMessage(DesktopArchivePath()),
+            "Your QUARVEN configuration has been stored in a file called\n"
+            "            QUARVENConfigurationFiles.QvZip\n"
+            "which you can find on your Windows Desktop.\n"
+            "\n"
+            "Move this file to the Windows Desktop on your new computer,\n"
+            "then double-click on the newly-saved file to install your old settings.");
+  // Elsewhere (/archive=), the message names the file and its full path.
+  TTempFolder Out("qvmoved");
+  const std::string Archive = Out.Path() + "moved.QvZip";
+  TMain Main;
+  Main.ArchivePath = Archive;
+  Main.Show();
+  Main.QvPath().SetText(Install->Path());
+  Application().ProcessMessages();
+  std::vector<std::string> Texts;
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    Texts = Answerer.Texts();
+  }
+  ASSERT_EQ(Texts.size(), 1u);
+  EXPECT_EQ(Texts[0], "Your QUARVEN configuration has been stored in a file called\n"
+                      "            moved.QvZip\n"
+                      "which you can find at " + Archive + "\n"
+                      "\n"
+                      "Move this file to the Windows Desktop on your new computer,\n"
+                      "then double-click on the newly-saved file to install your old settings.");
+  EXPECT_EQ(ArchiveNames(Archive).size(), 3u);
+}
+
+TEST_F(ExportWindow, AfterAFailedExportTheUserIsBackInTheMainWindow) {
+  Install->AddFile("KVD.INI", "[FilePaths]\r\nDataFilePath=" + Install->Path() + "gone\\\r\n");
+  const std::string Archive = DesktopArchivePath();
+  TTempFolder Scratch("qvold");
+  CopyFileA(Scratch.AddFile("old.QvZip", "the previous archive").c_str(), Archive.c_str(), FALSE);
+  TMain Main;
+  Main.Show();
+  Main.QvPath().SetText(Install->Path());
+  Application().ProcessMessages();
+  std::vector<std::string> Texts;
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    Texts = Answerer.Texts();
+  }
+  ASSERT_EQ(Texts.size(), 1u);
+  EXPECT_EQ(Texts[0].rfind("Directory does not exist", 0), 0u) << Texts[0];
+  EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);  // the progress window is gone
+  EXPECT_FALSE(Application().Terminated());
+  EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
+  EXPECT_TRUE(Main.OkBtn().Enabled());  // the user may correct the folder and try again
+  EXPECT_EQ(ReadAll(Archive), "the previous archive");
+  DeleteFileA(Archive.c_str());
 }

@@ -5,6 +5,8 @@
 
 #include "ArchiveTestSupport.h"
 #include "ExportRun.h"
+#include "Files.h"
+#include "Format.h"
 #include "Handles.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
@@ -83,6 +85,20 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
   EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
 }
 
+TEST_F(Unattended, AScriptThatQuotesAFolderWithItsFinalBackslashIsToldTheFix) {
+  // "%~dp0" and the like end with a backslash, which takes the closing quote with it: the
+  // program sees no /list, and must neither open its window nor take the text as a path.
+  const std::string Batch = Out->AddFile(
+      "export.bat", "@\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" \"/installdir=" + Install->Path() +
+                        "\" /list\r\n@exit /b %ERRORLEVEL%\r\n");
+  char System[MAX_PATH];
+  const std::string Cmd = std::string(System, GetSystemDirectoryA(System, MAX_PATH)) + "\\cmd.exe";
+  TProgramRun Run = RunProgram(Cmd, "/c \"" + Batch + "\"", 30000);
+  EXPECT_EQ(Run.ExitCode, 2u) << Run.Out << Run.Err;
+  EXPECT_NE(Run.Err.find("write the folder without its final backslash"), std::string::npos) << Run.Err;
+  EXPECT_EQ(Run.Out, "");
+}
+
 TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
   TTempFolder Data("qvdata");
   Data.AddFile("elsewhere.xml", "<e/>");
@@ -92,4 +108,199 @@ TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
   EXPECT_NE(Run.Out.find("from " + Data.Path()), std::string::npos) << Run.Out;
   EXPECT_EQ(StoredNames(*ReadBack(Archive)), std::vector<std::string>{"elsewhere.xml"});
+}
+
+// ---- nothing lost, nothing stale: an old archive in the way, failures, names
+
+namespace {
+const std::string OldArchiveBytes = "PK\x05\x06" + std::string(18, '\0');  // an empty archive from an earlier run
+
+// Files of Folder whose names start with Prefix ("QVZ" for new archives, "VMS" for work files).
+std::vector<std::string> FilesStartingWith(const std::string& Folder, const std::string& Prefix) {
+  std::vector<std::string> Names;
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Folder + Prefix + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return Names;
+  do {
+    Names.push_back(Data.cFileName);
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+  return Names;
+}
+
+bool DriveMapped(char Letter) {
+  const std::string Root = std::string(1, Letter) + ":\\";
+  return GetDriveTypeA(Root.c_str()) != DRIVE_NO_ROOT_DIR && GetDriveTypeA(Root.c_str()) != DRIVE_UNKNOWN;
+}
+
+// Sets an environment variable for the programs this test starts, and restores it.
+class TEnvironmentValue {
+public:
+  TEnvironmentValue(const char* Name, const std::string& Value) : FName(Name) {
+    char Old[MAX_PATH * 2];
+    DWORD Length = GetEnvironmentVariableA(Name, Old, sizeof Old);
+    FHad = Length > 0 && Length < sizeof Old;
+    if (FHad) FOld.assign(Old, Length);
+    SetEnvironmentVariableA(Name, Value.c_str());
+  }
+  ~TEnvironmentValue() { SetEnvironmentVariableA(FName, FHad ? FOld.c_str() : nullptr); }
+
+private:
+  const char* FName;
+  bool FHad = false;
+  std::string FOld;
+};
+}  // namespace
+
+TEST_F(Unattended, AnOldArchiveThatCannotBeReplacedFailsTheExportAndStaysAsItWas) {
+  struct Row {
+    const char* Case;
+    std::string Cause;
+  };
+  const Row Rows[] = {
+      {"read-only", "is read-only: remove the attribute or delete it, then export again."},
+      {"open in another program", "is open in another program: close it, then export again."},
+      {"a folder", "is a folder, so the archive cannot be written there: rename or remove the folder"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    const std::string Archive = Out->Path() + "settings.QvZip";
+    TFileHandle Holder;
+    if (std::string(R.Case) == "a folder") {
+      ASSERT_TRUE(CreateDirectoryA(Archive.c_str(), nullptr));
+    } else {
+      Out->AddFile("settings.QvZip", OldArchiveBytes);
+      if (std::string(R.Case) == "read-only") SetFileAttributesA(Archive.c_str(), FILE_ATTRIBUTE_READONLY);
+      // Another program reading the old archive, without letting it be deleted.
+      if (std::string(R.Case) == "open in another program") {
+        Holder.Reset(CreateFileA(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(Holder.Valid());
+      }
+    }
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    Holder.Reset();
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_NE(Run.Err.find("\"" + Archive + "\" " + R.Cause), std::string::npos) << Run.Err;
+    if (std::string(R.Case) == "a folder") {
+      EXPECT_TRUE(DirectoryExists(Archive));
+      RemoveDirectoryA(Archive.c_str());
+    } else {
+      EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+      SetFileAttributesA(Archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(Archive.c_str());
+    }
+    EXPECT_EQ(FilesStartingWith(Out->Path(), "QVZ"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Unattended, AFailedExportLeavesThePreviousArchiveAndNoFileOfItsOwn) {
+  struct Row {
+    const char* Case;
+    std::string ArchiveFolder;  // where the old archive stands
+    std::string TempFolder;     // TEMP and TMP of the run; empty: as they are
+    std::string Message;
+  };
+  const Row Rows[] = {
+      {"data folder missing", Out->Path(), "", "Directory does not exist"},
+      {"archive drive full", "Q:\\", "", "There is not enough space on drive Q: to write the archive"},
+      {"temporary drive full", Out->Path(), "T:\\", "The archive's work file could not be written in the temporary folder"},
+  };
+  // Two megabytes that do not compress: more than either small drive holds.
+  Install->AddFile("photo.jpg", RandomBytes(2 << 20, 7));
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    if ((R.ArchiveFolder == "Q:\\" && !DriveMapped('Q')) || (R.TempFolder == "T:\\" && !DriveMapped('T'))) {
+      std::printf("skipped \"%s\": the small drives are not mapped (mounting needs root)\n", R.Case);
+      continue;
+    }
+    if (std::string(R.Case) == "data folder missing") {
+      Install->AddFile("kvd.ini", "[FilePaths]\r\nDataFilePath=" + Out->Path() + "no such folder\\\r\n");
+    } else {
+      Install->AddFile("kvd.ini", "[FilePaths]\r\n");
+    }
+    const std::string Archive = R.ArchiveFolder + "settings.QvZip";
+    {
+      TFileHandle Old(CreateFileA(Archive.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+      ASSERT_TRUE(Old.Valid());
+      DWORD Written = 0;
+      WriteFile(Old.Get(), OldArchiveBytes.data(), static_cast<DWORD>(OldArchiveBytes.size()), &Written, nullptr);
+    }
+    const size_t TempFilesBefore = R.TempFolder.empty() ? 0 : FilesStartingWith(R.TempFolder, "VMS").size();
+    TProgramRun Run;
+    {
+      std::unique_ptr<TEnvironmentValue> Temp, Tmp;
+      if (!R.TempFolder.empty()) {
+        Temp = std::make_unique<TEnvironmentValue>("TEMP", R.TempFolder);
+        Tmp = std::make_unique<TEnvironmentValue>("TMP", R.TempFolder);
+      }
+      Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    }
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err.rfind("Export failed: ", 0), 0u) << Run.Err;
+    EXPECT_NE(Run.Err.find(R.Message), std::string::npos) << Run.Err;
+    EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+    EXPECT_EQ(FilesStartingWith(R.ArchiveFolder, "QVZ"), std::vector<std::string>{});
+    if (!R.TempFolder.empty()) {
+      EXPECT_EQ(FilesStartingWith(R.TempFolder, "VMS").size(), TempFilesBefore);
+    }
+    DeleteFileA(Archive.c_str());
+  }
+}
+
+TEST_F(Unattended, AnExportEndedMidwayLeavesThePreviousArchive) {
+  Install->AddFile("photo.jpg", RandomBytes(24 << 20, 11));
+  const std::string Archive = Out->Path() + "settings.QvZip";
+  Out->AddFile("settings.QvZip", OldArchiveBytes);
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" /installdir=\"" + Folder +
+                            "\" /silent /archive=\"" + Archive + "\"";
+  ASSERT_TRUE(CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup, &Info));
+  // Ended once the new archive's file exists, that is while the archive is being saved.
+  const ULONGLONG Deadline = GetTickCount64() + 30000;
+  while (FilesStartingWith(Out->Path(), "QVZ").empty() && GetTickCount64() < Deadline &&
+         WaitForSingleObject(Info.hProcess, 10) == WAIT_TIMEOUT) {
+  }
+  Sleep(300);
+  DWORD ExitCode = 0;
+  GetExitCodeProcess(Info.hProcess, &ExitCode);
+  EXPECT_EQ(ExitCode, STILL_ACTIVE) << "the export ended before it could be stopped";
+  TerminateProcess(Info.hProcess, 9);
+  WaitForSingleObject(Info.hProcess, 10000);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+}
+
+TEST_F(Unattended, FilesTheArchiveCannotHoldByTheirNamesAreNamedWithTheirCause) {
+  struct Row {
+    const char* Case;                 // an installation made outside Wine (export_cases.sh)
+    std::vector<std::string> Causes;  // on standard error, one "Not included" line each, in any order
+  };
+  const Row Rows[] = {
+      {"case", {"same name as "}},  // a.ini and A.ini
+      {"codepage",                  // two names the code page shows as ??.ini
+       {"name cannot be represented in the system code page", "name cannot be represented in the system code page"}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    const std::string Installation = TestProgramFolder() + "..\\export-cases\\odd-names\\" + R.Case;
+    ASSERT_TRUE(DirectoryExists(Installation)) << "made by export_cases.sh";
+    const std::string Archive = Out->Path() + "names.QvZip";
+    TProgramRun Run = RunExporter("/installdir=\"" + Installation + "\" /silent /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 3u) << Run.Out << Run.Err;
+    size_t Lines = 0;
+    for (size_t At = Run.Err.find("Not included: "); At != std::string::npos; At = Run.Err.find("Not included: ", At + 1)) {
+      ++Lines;
+    }
+    EXPECT_EQ(Lines, R.Causes.size()) << Run.Err;
+    for (const std::string& Cause : R.Causes) EXPECT_NE(Run.Err.find(Cause), std::string::npos) << Run.Err;
+    const int Archived = static_cast<int>(StoredNames(*ReadBack(Archive)).size());
+    EXPECT_EQ(Archived, std::string(R.Case) == "case" ? 1 : 0);
+    EXPECT_NE(Run.Out.find(Format("(%d of %d settings files", Archived, Archived + static_cast<int>(Lines))),
+              std::string::npos)
+        << Run.Out;
+    DeleteFileA(Archive.c_str());
+  }
 }

@@ -1,0 +1,101 @@
+// The archive's place on Windows: attributes, a trial open for deleting, MoveFileExA.
+#include <windows.h>
+
+#include "ArchiveTarget.h"
+#include "Exceptions.h"
+#include "Files.h"
+#include "Format.h"
+#include "Handles.h"
+#include "SystemErrors.h"
+
+namespace {
+std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\') + 1); }
+
+bool IsFullPath(const std::string& Path) {
+  return (Path.size() > 2 && Path[1] == ':' && Path[2] == '\\') || Path.rfind("\\\\", 0) == 0;
+}
+
+// Runs Attempt again while another program holds the file, for up to about two seconds:
+// the shell, an indexer or a virus scanner may hold a file on the Desktop for a moment.
+// Attempt returns 0 on success, else the system's error code.
+template <typename TAttempt>
+DWORD RetryWhileHeld(TAttempt Attempt) {
+  DWORD Error = Attempt();
+  for (int Retry = 0; Retry < 20 && (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION); ++Retry) {
+    Sleep(100);
+    Error = Attempt();
+  }
+  return Error;
+}
+
+// Why the old archive at Target cannot be replaced, with what to do; Error is the system's
+// code of the failed attempt.
+[[noreturn]] void RaiseCannotReplace(const std::string& Target, DWORD Error) {
+  const DWORD Attributes = GetFileAttributesA(Target.c_str());
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw EInOutError("\"" + Target + "\" is a folder, so the archive cannot be written there: rename or remove " +
+                          "the folder, then export again.",
+                      ERROR_ACCESS_DENIED);
+  }
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY)) {
+    throw EInOutError("The old archive \"" + Target + "\" is read-only: remove the attribute or delete it, " +
+                          "then export again.",
+                      ERROR_ACCESS_DENIED);
+  }
+  if (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION) {
+    throw EInOutError("The old archive \"" + Target + "\" is open in another program: close it, " +
+                          "then export again.",
+                      Error);
+  }
+  throw EInOutError(Format("The old archive \"%s\" cannot be replaced. %s Delete it or choose another place, "
+                           "then export again.",
+                           Target, SysErrorMessage(Error)),
+                    Error);
+}
+
+// 0 when the file at Target could be deleted now, else the system's error code.
+DWORD TryOpenForDeleting(const std::string& Target) {
+  TFileHandle File(CreateFileA(Target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return File ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+}
+}  // namespace
+
+void CheckArchiveTarget(const std::string& Target) {
+  if (!IsFullPath(Target)) {
+    throw Exception("Full Path Required: the archive's place \"" + Target +
+                    "\" is not a full path (the Desktop could not be found). Give a full path with /archive=.");
+  }
+  const std::string Folder = FolderOf(Target);
+  if (!DirectoryExists(Folder)) {
+    throw EInOutError("The folder \"" + Folder + "\" for the archive does not exist: create it or choose another " +
+                          "place, then export again.",
+                      ERROR_PATH_NOT_FOUND);
+  }
+  const DWORD Attributes = GetFileAttributesA(Target.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES) return;  // no old archive in the way
+  if (Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) RaiseCannotReplace(Target, ERROR_ACCESS_DENIED);
+  const DWORD Error = RetryWhileHeld([&] { return TryOpenForDeleting(Target); });
+  if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
+}
+
+std::string NewArchiveNameBeside(const std::string& Target) {
+  char Name[MAX_PATH] = {};
+  if (!GetTempFileNameA(FolderOf(Target).c_str(), "QVZ", 0, Name)) {
+    RaiseLastOSError("Cannot create a new file beside \"" + Target + "\"");
+  }
+  // GetTempFileNameA made the file to reserve its name; the archive is created there anew.
+  DeleteFileA(Name);
+  return Name;
+}
+
+void PutArchiveInPlace(const std::string& NewFile, const std::string& Target) {
+  const DWORD Error = RetryWhileHeld([&] {
+    return MoveFileExA(NewFile.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? static_cast<DWORD>(ERROR_SUCCESS)
+               : GetLastError();
+  });
+  if (Error == ERROR_SUCCESS) return;
+  DeleteFileA(NewFile.c_str());
+  RaiseCannotReplace(Target, Error);
+}

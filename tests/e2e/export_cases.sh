@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Prepares what the unattended export tests need from outside Wine:
+# - two small drives in the build's Wine prefix for the tests of full disks: Q: for the
+#   archive and T: for a temporary folder, each a 1 MB tmpfs that an export fills up.
+#   Mounting needs root; without it nothing is mapped and those tests skip, saying why.
+# - installations whose files have names that Windows programs cannot make themselves:
+#   names that differ only in case (Wine finds an existing file whatever the case) and
+#   names outside the ANSI code page, in FOLDER/odd-names/<case>/.
+#   export_cases.sh setup|cleanup PREFIX FOLDER
+set -u
+action=$1 prefix=$2 folder=$3
+drives=(q t)
+
+unmap_drives() {
+  for d in "${drives[@]}"; do
+    rm -f "$prefix/dosdevices/$d:"
+    mountpoint -q "$folder/$d" 2>/dev/null && umount "$folder/$d"
+  done
+  return 0
+}
+
+map_drives() {
+  mkdir -p "$prefix/dosdevices"
+  for d in "${drives[@]}"; do
+    mkdir -p "$folder/$d"
+    if ! mount -t tmpfs -o size=1m tmpfs "$folder/$d" 2>/dev/null; then
+      echo "export_cases: cannot mount a small drive here (not root?); the full-disk tests skip"
+      unmap_drives
+      return 0
+    fi
+    ln -sfn "$folder/$d" "$prefix/dosdevices/$d:"
+  done
+  echo "export_cases: Q: and T: mapped, 1 MB each"
+}
+
+# install CASE NAME...: an installation (kvd.exe) holding a small file of each name.
+install() {
+  local dir=$folder/odd-names/$1
+  shift
+  mkdir -p "$dir"
+  printf 'MZ' > "$dir/kvd.exe"
+  for name in "$@"; do printf '%s\n' "$name" > "$dir/$name"; done
+}
+
+case $action in
+  setup)
+    unmap_drives
+    map_drives
+    rm -rf "$folder/odd-names"
+    install case a.ini A.ini
+    install codepage '設定.ini' '😀.ini'
+    ;;
+  cleanup)
+    unmap_drives
+    rm -rf "$folder/odd-names"
+    ;;
+esac
+exit 0
