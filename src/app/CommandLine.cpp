@@ -20,7 +20,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
   TCommandLine Result;
   for (const std::string& A : Arguments) {
     std::string Value;
-    if (IsSwitch(A, "/installdir", &Value)) {
+    if (A.find('"') != std::string::npos) {
+      // Windows reads \" as a quote that belongs to the text: a quoted folder that ends with
+      // a backslash swallows its closing quote and the switches after it. Such an argument
+      // is never taken as a path.
+      Result.Error = "The argument \"" + A +
+                     "\" holds a double quote: a quoted folder that ends with a backslash (\"C:\\Folder\\\") "
+                     "takes the closing quote and the rest of the line into the folder: write the folder without "
+                     "its final backslash (\"/installdir=C:\\Folder\").";
+    } else if (IsSwitch(A, "/installdir", &Value)) {
       Result.InstallDir = Value;
       if (Value.empty()) Result.Error = "/installdir needs a folder: /installdir=PATH";
     } else if (IsSwitch(A, "/archive", &Value)) {
@@ -37,7 +45,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     }
     if (!Result.Error.empty()) return Result;
   }
-  if (Result.Unattended() && Result.InstallDir.empty()) {
+  if (Result.Silent && Result.List) {
+    Result.Error = "/silent and /list are alternatives: give one of them";
+  } else if (Result.Unattended() && Result.InstallDir.empty()) {
     Result.Error = std::string(Result.Silent ? "/silent" : "/list") + " needs the installation folder: /installdir=PATH";
   }
   return Result;

@@ -22,6 +22,10 @@ TEST(CommandLine, SwitchesAreReadIgnoringCase) {
       {{"/silently"}, "", "", false, false, false, true},         // unknown
       {{"C:\\Kvd"}, "", "", false, false, false, true},
       {{"/archive=x.zip", "/installdir=C:\\K"}, "C:\\K", "x.zip", false, false, false, false},
+      {{"/installdir=C:\\K", "/silent", "/list"}, "", "", true, true, false, true},  // alternatives
+      // "/installdir=C:\With Space\" /list as Windows splits it: the quote stays in the text.
+      {{"/installdir=C:\\With Space\" /list"}, "", "", false, false, false, true},
+      {{"/installdir=C:\\K", "/archive=D:\\x\" /silent"}, "", "", false, false, false, true},
   };
   for (const Row& R : Rows) {
     const TCommandLine Line = ParseCommandLine(R.Arguments);
@@ -35,4 +39,18 @@ TEST(CommandLine, SwitchesAreReadIgnoringCase) {
     EXPECT_EQ(Line.Help, R.Help) << Shown;
   }
   EXPECT_NE(CommandLineUsage().find("Exit codes"), std::string::npos);
+}
+
+TEST(CommandLine, ErrorsSayWhatToWrite) {
+  struct Row {
+    std::vector<std::string> Arguments;
+    std::string Says;
+  };
+  const Row Rows[] = {
+      {{"/installdir=C:\\With Space\" /list"}, "write the folder without its final backslash"},
+      {{"/installdir=C:\\K", "/list", "/silent"}, "/silent and /list are alternatives: give one of them"},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_NE(ParseCommandLine(R.Arguments).Error.find(R.Says), std::string::npos) << R.Arguments[0];
+  }
 }
