@@ -179,6 +179,10 @@ public:
   TControl* FindControl(int Id) const;
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
+  // Gives the focus to the first enabled control in tab order.
+  void FocusFirstTabStop();
+  // Shows the default frame on the push button with the focus, else on the default button.
+  void KeepDefaultFrame();
 
   // Raised for every paint of the window, inside BeginPaint/EndPaint.
   std::function<void()> OnPaint;

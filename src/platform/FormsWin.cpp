@@ -64,8 +64,12 @@ TControl::TControl(TForm& Owner, const TControlProperties& Properties, HWND Hand
 bool TControl::Enabled() const { return IsWindowEnabled(FHandle) != FALSE; }
 
 void TControl::SetEnabled(bool Value) {
+  const bool HadFocus = GetFocus() == FHandle;
   EnableWindow(FHandle, Value ? TRUE : FALSE);
   InvalidateRect(FHandle, nullptr, TRUE);
+  // A disabled control keeps no focus, and a window without one ignores Tab and Esc: the
+  // first control in tab order takes it over.
+  if (!Value && HadFocus) FOwner.FocusFirstTabStop();
 }
 
 std::string TControl::Text() const {
@@ -356,6 +360,28 @@ void TForm::FocusFirstControl() {
   if (First) SetFocus(First);
 }
 
+void TForm::FocusFirstTabStop() {
+  HWND First = GetNextDlgTabItem(FHandle, nullptr, FALSE);
+  if (First) SetFocus(First);
+  KeepDefaultFrame();
+}
+
+// As dialog boxes do: the push button with the focus shows the default frame (Enter
+// presses it); with the focus anywhere else the default button shows it.
+void TForm::KeepDefaultFrame() {
+  const HWND Focus = GetFocus();
+  TButton* Framed = DefaultButton();
+  for (auto& C : FControls) {
+    if (C->Handle() == Focus && C->Properties().Kind == ckButton) Framed = dynamic_cast<TButton*>(C.get());
+  }
+  for (auto& C : FControls) {
+    if (C->Properties().Kind != ckButton) continue;
+    const LONG_PTR Type = GetWindowLongPtrA(C->Handle(), GWL_STYLE) & BS_TYPEMASK;
+    const LONG_PTR Wanted = C.get() == Framed ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if (Type != Wanted) SendMessageA(C->Handle(), BM_SETSTYLE, static_cast<WPARAM>(Wanted), TRUE);
+  }
+}
+
 TControl* TForm::FindControl(const std::string& Name) const {
   for (auto& C : FControls) {
     if (C->Name() == Name) return C.get();
@@ -568,10 +594,17 @@ bool TApplication::HandleMessage(MSG& Message) {
     return false;
   }
   HWND Root = Message.hwnd ? GetAncestor(Message.hwnd, GA_ROOT) : nullptr;
-  bool OurForm = std::any_of(FForms.begin(), FForms.end(), [Root](TForm* F) { return F->Handle() == Root; });
-  if (OurForm && IsDialogMessageA(Root, &Message)) return true;
-  TranslateMessage(&Message);
-  DispatchMessageA(&Message);
+  auto Found = std::find_if(FForms.begin(), FForms.end(), [Root](TForm* F) { return F->Handle() == Root; });
+  TForm* Form = Found != FForms.end() ? *Found : nullptr;
+  if (!Form || !IsDialogMessageA(Root, &Message)) {
+    TranslateMessage(&Message);
+    DispatchMessageA(&Message);
+  }
+  // Keys and clicks move the focus; the default frame follows it (unless the message
+  // closed the window).
+  const bool MovesFocus = (Message.message >= WM_KEYFIRST && Message.message <= WM_KEYLAST) ||
+                          Message.message == WM_LBUTTONUP;
+  if (Form && MovesFocus && std::find(FForms.begin(), FForms.end(), Form) != FForms.end()) Form->KeepDefaultFrame();
   return true;
 }
 

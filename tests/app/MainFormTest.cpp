@@ -248,6 +248,45 @@ TEST_F(MainWindow, ChosenFolderBecomesTheTextAndEnablesOk) {
   EXPECT_EQ(GetFocus(), Main->QvPath().Handle());  // the browse button never takes the focus
 }
 
+TEST_F(MainWindow, KeysKeepWorkingWhenOkIsDisabledUnderTheFocusAndOkKeepsTheDefaultFrame) {
+  TTempFolder Root("qvkeys");
+  Root.AddFile("kvd.exe", "MZ");
+  Type(Root.Path());
+  ASSERT_TRUE(OkEnabled());
+  auto Press = [](WORD Key) {
+    PostMessageA(GetFocus(), WM_KEYDOWN, Key, 1);
+    PostMessageA(GetFocus(), WM_KEYUP, Key, 0xC0000001);
+    Pump();
+  };
+  auto Framed = [](TButton& Button) {
+    return (GetWindowLongA(Button.Handle(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  };
+  TButton& Ok = Main->OkBtn();
+  TButton& Cancel = Main->CancelBtn();
+  struct Step {
+    HWND Focus;
+    bool OkFramed, CancelFramed;
+  };
+  // Tab round: a push button with the focus shows the frame; elsewhere OK shows it.
+  const Step Round[] = {
+      {Ok.Handle(), true, false}, {Cancel.Handle(), false, true}, {Main->QvPath().Handle(), true, false}};
+  for (const Step& S : Round) {
+    Press(VK_TAB);
+    EXPECT_EQ(GetFocus(), S.Focus);
+    EXPECT_EQ(Framed(Ok), S.OkFramed);
+    EXPECT_EQ(Framed(Cancel), S.CancelFramed);
+  }
+  Press(VK_TAB);
+  ASSERT_EQ(GetFocus(), Ok.Handle());
+  // OK has the focus when the folder changes to one without kvd.exe (as the folder button
+  // would fill it in): the folder text takes the focus, and Esc still cancels.
+  Type(Root.Path() + "elsewhere");
+  EXPECT_FALSE(OkEnabled());
+  EXPECT_EQ(GetFocus(), Main->QvPath().Handle());
+  Press(VK_ESCAPE);
+  EXPECT_TRUE(Application().Terminated());
+}
+
 TEST_F(MainWindow, CancelClosesTheMainWindowAndEndsTheMessageLoop) {
   SendMessageA(Main->CancelBtn().Handle(), BM_CLICK, 0, 0);
   EXPECT_TRUE(Application().Terminated());
