@@ -17,6 +17,11 @@
 // The resolution at which window descriptions give their positions and sizes.
 constexpr int DesignPixelsPerInch = 130;
 
+// Windows created from now on are laid out for PixelsPerInch instead of the screen's own
+// resolution (0: the screen's again); returns the previous replacement. For tests of the
+// layouts at other screen densities.
+int SetPixelsPerInchOverride(int PixelsPerInch);
+
 enum TFormBorderStyle {
   bsDialog,  // fixed dialog frame; title bar with the system menu and close box only
   bsSingle,  // fixed single frame; title bar without any buttons
@@ -202,6 +207,8 @@ private:
   std::unique_ptr<TControl> CreateControl(const TControlProperties& Properties, int Id);
   void ApplyTabOrder();
   void FitToText(HWND Handle, const std::string& Text) const;
+  void FitWrappedLabels();
+  void GrowBelow(int Bottom, int Delta);
   void FocusFirstControl();
   void Command(WORD Id, WORD Code);
 

@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Exceptions.h"
 #include "Forms.h"
@@ -37,13 +38,20 @@ bool HandleSelfPaint(HWND Window, UINT Message, F Paint, LRESULT& Result) {
   return true;
 }
 
+int PixelsPerInchOverride = 0;
+
 int ScreenPixelsPerInch() {
+  if (PixelsPerInchOverride > 0) return PixelsPerInchOverride;
   HDC Screen = GetDC(nullptr);
   int Result = GetDeviceCaps(Screen, LOGPIXELSY);
   ReleaseDC(nullptr, Screen);
   return Result > 0 ? Result : 96;
 }
 }  // namespace
+
+int SetPixelsPerInchOverride(int PixelsPerInch) {
+  return std::exchange(PixelsPerInchOverride, PixelsPerInch);
+}
 
 // ---------------------------------------------------------------------------------------
 // Controls
@@ -332,7 +340,50 @@ void TForm::CreateControls(const std::vector<TControlProperties>& Controls) {
   for (const TControlProperties& P : Controls) {
     FControls.push_back(CreateControl(P, FirstControlId + static_cast<int>(FControls.size())));
   }
+  FitWrappedLabels();
   ApplyTabOrder();
+}
+
+// A wrapping label gets the height its text needs in the form's font at this resolution,
+// which at high densities can be more lines than the scaled design height holds (never
+// less than that height); what lies below it moves down, and the window grows with it.
+void TForm::FitWrappedLabels() {
+  for (auto& C : FControls) {
+    if (C->Properties().Kind != ckLabel || !C->Properties().WordWrap) continue;
+    RECT Area;
+    GetClientRect(C->Handle(), &Area);
+    RECT Needed{0, 0, Area.right, 0};
+    HDC DC = GetDC(C->Handle());
+    HGDIOBJ Saved = SelectObject(DC, FFont.Get());
+    const std::string& Text = C->Properties().Text;
+    DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(DC, Saved);
+    ReleaseDC(C->Handle(), DC);
+    const int Delta = Needed.bottom - Area.bottom;
+    if (Delta <= 0) continue;
+    RECT Frame;
+    GetWindowRect(C->Handle(), &Frame);
+    MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT*>(&Frame), 2);
+    SetWindowPos(C->Handle(), nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top + Delta,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GrowBelow(Frame.bottom, Delta);
+  }
+}
+
+// Moves every control that starts at or below Bottom down by Delta and makes the window
+// Delta taller, keeping it centred.
+void TForm::GrowBelow(int Bottom, int Delta) {
+  for (auto& C : FControls) {
+    RECT Frame;
+    GetWindowRect(C->Handle(), &Frame);
+    MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT*>(&Frame), 2);
+    if (Frame.top < Bottom) continue;
+    SetWindowPos(C->Handle(), nullptr, Frame.left, Frame.top + Delta, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT Window;
+  GetWindowRect(FHandle, &Window);
+  SetWindowPos(FHandle, nullptr, Window.left, Window.top - Delta / 2, Window.right - Window.left,
+               Window.bottom - Window.top + Delta, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Windows moves the focus through tab stops in window order: put them in tab order.

@@ -11,6 +11,7 @@
 
 #include "Forms.h"
 #include "MainForm.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 
 namespace {
@@ -285,6 +286,86 @@ TEST_F(MainWindow, KeysKeepWorkingWhenOkIsDisabledUnderTheFocusAndOkKeepsTheDefa
   EXPECT_EQ(GetFocus(), Main->QvPath().Handle());
   Press(VK_ESCAPE);
   EXPECT_TRUE(Application().Terminated());
+}
+
+namespace {
+// The height Control's text needs when wrapped at its width in its own font.
+int NeededTextHeight(const TControl& Control) {
+  RECT Area;
+  GetClientRect(Control.Handle(), &Area);
+  RECT Needed{0, 0, Area.right, 0};
+  HDC DC = GetDC(Control.Handle());
+  HGDIOBJ Saved = SelectObject(DC, reinterpret_cast<HGDIOBJ>(SendMessageA(Control.Handle(), WM_GETFONT, 0, 0)));
+  const std::string Text = Control.Text();
+  DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(DC, Saved);
+  ReleaseDC(Control.Handle(), DC);
+  return Needed.bottom;
+}
+
+// Saves what the screen shows of Window as a 24-bit BMP file, for review.
+void SaveScreenshot(HWND Window, const std::string& Path) {
+  RECT R;
+  GetWindowRect(Window, &R);
+  const int Width = R.right - R.left, Height = R.bottom - R.top;
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Width, Height);
+  HGDIOBJ Saved = SelectObject(Memory, Bitmap);
+  BitBlt(Memory, 0, 0, Width, Height, Screen, R.left, R.top, SRCCOPY);
+  SelectObject(Memory, Saved);
+  BITMAPINFOHEADER Info{sizeof Info, Width, Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const DWORD Stride = ((Width * 3 + 3) / 4) * 4;
+  std::vector<char> Pixels(Stride * Height);
+  GetDIBits(Memory, Bitmap, 0, Height, Pixels.data(), reinterpret_cast<BITMAPINFO*>(&Info), DIB_RGB_COLORS);
+  BITMAPFILEHEADER File{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof Info + Pixels.size()), 0, 0,
+                        sizeof(BITMAPFILEHEADER) + sizeof Info};
+  HANDLE Out = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD Written = 0;
+  WriteFile(Out, &File, sizeof File, &Written, nullptr);
+  WriteFile(Out, &Info, sizeof Info, &Written, nullptr);
+  WriteFile(Out, Pixels.data(), static_cast<DWORD>(Pixels.size()), &Written, nullptr);
+  CloseHandle(Out);
+  DeleteObject(Bitmap);
+  DeleteDC(Memory);
+  ReleaseDC(nullptr, Screen);
+}
+}  // namespace
+
+TEST(MainWindowLayout, EveryLabelHoldsItsWholeTextAtEachScreenDensity) {
+  Application().Initialize();
+  CreateDirectoryA((TestProgramFolder() + "..\\..\\artifacts").c_str(), nullptr);
+  for (int Density : {96, 120, 144, 192}) {
+    SCOPED_TRACE(Density);
+    const int Previous = SetPixelsPerInchOverride(Density);
+    {
+      TMain Main;
+      Main.Show();
+      Application().ProcessMessages();
+      RECT Client;
+      GetClientRect(Main.Handle(), &Client);
+      auto Frame = [&](const TControl& C) {
+        RECT R;
+        GetWindowRect(C.Handle(), &R);
+        MapWindowPoints(nullptr, Main.Handle(), reinterpret_cast<POINT*>(&R), 2);
+        return R;
+      };
+      for (TLabel* Label : {&Main.Label1(), &Main.Label2()}) {
+        RECT Area;
+        GetClientRect(Label->Handle(), &Area);
+        EXPECT_LE(NeededTextHeight(*Label), Area.bottom) << Label->Name();
+      }
+      EXPECT_GE(Frame(Main.Label1()).bottom - Frame(Main.Label1()).top, Main.Scale(43));  // never below the design
+      // Nothing overlaps what is above it, and everything stays inside the window.
+      EXPECT_LE(Frame(Main.Label1()).bottom, Frame(Main.Label2()).top);
+      EXPECT_LE(Frame(Main.Label2()).bottom, Frame(Main.QvPath()).top);
+      EXPECT_LE(Frame(Main.QvPath()).bottom, Frame(Main.OkBtn()).top);
+      EXPECT_LE(Frame(Main.OkBtn()).bottom, Client.bottom);
+      SaveScreenshot(Main.Handle(),
+                     TestProgramFolder() + "..\\..\\artifacts\\main-window-" + std::to_string(Density) + "dpi.bmp");
+    }
+    SetPixelsPerInchOverride(Previous);
+  }
 }
 
 TEST_F(MainWindow, CancelClosesTheMainWindowAndEndsTheMessageLoop) {
