@@ -62,6 +62,9 @@ int ListCollection(const std::string& BaseFolder, TCallerOutput& Output) {
   Archive.SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots});
   Archive.SetBaseDirectory(BaseFolder);
   Archive.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
+  // An item whose full path is too long for the system keeps its path relative to the base
+  // folder, as the save opens it: ask from there.
+  TCurrentFolder Base(BaseFolder);
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
     Output.Out(Format("%s\t%d", Item.StoredName(), SizeOfFile(Item.DiskPath)));

@@ -40,6 +40,26 @@ TEST_F(Unattended, ListPrintsNamesAndSizesAndWritesNothing) {
   EXPECT_EQ(GetFileAttributesA(Archive.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(Unattended, ListGivesTheRealSizeOfAFileWhosePathIsLongerThanTheSystemLimit) {
+  const std::string Deep = Install->AddFolder(std::string(100, 'd') + "\\" + std::string(90, 'e'));
+  Install->AddFile(Deep.substr(Install->Path().size()) + "kvd.exe", "MZ");
+  const std::string Name = std::string(40, 'c') + ".ini";
+  ASSERT_GT(Deep.size() + Name.size(), static_cast<size_t>(MAX_PATH));
+  {
+    // Too long for a full path: made from inside its folder, as the export reads it.
+    TCurrentFolder In(Deep);
+    TFileHandle File(CreateFileA(Name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(File.Valid());
+    DWORD Written = 0;
+    WriteFile(File.Get(), std::string(1234, 's').data(), 1234, &Written, nullptr);
+  }
+  TProgramRun Run = RunExporter("/installdir=\"" + Deep.substr(0, Deep.size() - 1) + "\" /list");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+  EXPECT_EQ(Run.Out, Name + "\t1234\r\n");
+  TCurrentFolder In(Deep);
+  DeleteFileA(Name.c_str());
+}
+
 TEST_F(Unattended, SilentExportWritesTheArchiveAndSaysWhere) {
   const std::string Archive = Out->Path() + "settings.QvZip";
   TProgramRun Run = RunExporter("/INSTALLDIR=\"" + Folder + "\" /Silent /archive=\"" + Archive + "\"");
