@@ -6,6 +6,7 @@
 #include "ExportRun.h"
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
+#include "Logging.h"
 #include "SharedFilePath.h"
 #include "StatusForm.h"
 #include "TextCompare.h"
@@ -86,6 +87,31 @@ std::string FailureCause(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorClas
                     ERROR_DISK_FULL);
 }
 
+// Why the export collects from BaseFolder, in words.
+std::string BaseFolderRule(const std::string& BaseFolder) {
+  if (BaseFolder == GetProgramFolder()) return "the installation folder";
+  const std::string Rule = SharedDataPathRule();
+  return Rule.empty() ? std::string("as given") : Rule;
+}
+
+// Makes BaseFolder the folder to collect from; a folder that does not exist is named, with
+// where it was configured and what to do.
+void SetBaseFolder(TCvZipper& Zipper, const std::string& BaseFolder) {
+  try {
+    Zipper.SetBaseDirectory(BaseFolder);
+  } catch (const ECvNoSuchDirectory& Error) {
+    std::string Where = BaseFolderRule(BaseFolder);
+    if (Where.rfind("DataFilePath", 0) == 0) {
+      Where = "It is named by " + Where + ": correct the value there or create the folder";
+    } else {
+      Where = "It is " + Where + ": check that it is there and can be read";
+    }
+    throw ECvNoSuchDirectory(CvErrNoSuchDirectory, std::string(Error.what()) + ": the settings folder \"" +
+                                                       BaseFolder + "\" cannot be found. " + Where +
+                                                       ", then export again.");
+  }
+}
+
 // Nothing of a failed run stays behind: the archive object lets go of the new file first.
 void DiscardNewArchive(TCvZipper& Zipper, const std::string& NewArchive) {
   Zipper.FreeArchive();
@@ -93,8 +119,29 @@ void DiscardNewArchive(TCvZipper& Zipper, const std::string& NewArchive) {
 }
 }  // namespace
 
-int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                   const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut) {
+namespace {
+// What the export's log tells of one run: the files archived, with their sizes, and the
+// totals, from the archive's own records once it is saved.
+struct TExportTotals {
+  int64_t BytesIn = 0;
+  int64_t BytesOut = 0;
+};
+
+void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
+  for (int I = 0; I < Archive.Count(); ++I) {
+    const TCvArchiveItem& Item = Archive.Item(I);
+    Totals.BytesIn += Item.UncompressedSize();
+    Totals.BytesOut += Item.CompressedSize();
+    LogDebugFmt("Archived %s: %u bytes, %u in the archive", Item.StoredName(), Item.UncompressedSize(),
+                Item.CompressedSize());
+  }
+}
+
+// Collects the catalogue's files into a new archive beside ArchivePath and puts it in
+// ArchivePath's place once complete; returns how many files it holds.
+int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                      const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut,
+                      TExportTotals& Totals) {
   // The old archive stays as it is until the new one is complete: it is never opened,
   // extended or deleted first, and what cannot replace it is said before the work starts.
   CheckArchiveTarget(ArchivePath);
@@ -103,12 +150,14 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
     if (ProcessType != ptAdd) return;
     LeftOut.push_back({Item ? Item->StoredName() : std::string(), FailureCause(Sender, Item, ErrorClass, ErrorCode)});
+    LogAtLevel("Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")", LogLevelWarn);
   };
+  Zipper.OnSave = [&Totals](TCvArchive& Sender) { LogArchivedItems(Sender, Totals); };
   try {
     Zipper.SetForceArchiveKind(true);
     Zipper.SetArchiveKind(akZip);
     Zipper.SetFileName(NewArchive);
-    Zipper.SetBaseDirectory(BaseFolder);
+    SetBaseFolder(Zipper, BaseFolder);
     Zipper.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
     const int Collected = Zipper.Archive()->Count();
     const size_t RefusedAtCollection = LeftOut.size();
@@ -121,6 +170,31 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
     RaiseWorkFileFailure(Error);
   } catch (...) {
     DiscardNewArchive(Zipper, NewArchive);
+    throw;
+  }
+}
+}  // namespace
+
+int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                   const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut) {
+  LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)", QV_VERSION_TEXT,
+                    GetProgramFolder(), BaseFolder, BaseFolderRule(BaseFolder)),
+             LogLevelInfo);
+  const ULONGLONG Started = GetTickCount64();
+  TExportTotals Totals;
+  try {
+    const int Archived = WriteFreshArchive(Zipper, BaseFolder, ArchivePath, BeforeSave, LeftOut, Totals);
+    LogAtLevel(Format("Archive written: %s, %d of %d settings files, %d bytes read, %d bytes in the archive, in %d ms; "
+                      "%s",
+                      ArchivePath, Archived, Archived + static_cast<int>(LeftOut.size()), Totals.BytesIn,
+                      Totals.BytesOut, static_cast<int64_t>(GetTickCount64() - Started),
+                      LeftOut.empty() ? std::string("every file is in the archive")
+                                      : Format(LeftOut.size() == 1 ? "%d file left out" : "%d files left out",
+                                               static_cast<int>(LeftOut.size()))),
+               LogLevelInfo);
+    return Archived;
+  } catch (const std::exception& Error) {
+    LogAtLevel(std::string("Export failed: ") + Error.what(), LogLevelError);
     throw;
   }
 }

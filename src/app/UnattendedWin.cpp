@@ -84,6 +84,14 @@ int RunUnattended(const TCommandLine& Line) {
     return ExitBadArguments;
   }
   const std::string Folder = IncludeTrailingBackslash(Line.InstallDir);
+  const size_t Longest = MAX_PATH - 1 - std::string(MainApplicationExe).size();
+  if (Folder.size() > Longest) {
+    Output.Err(Format("The folder \"%s\" has a path of %d characters, too long for this program (at most %d): "
+                      "give a shorter path to the same folder (a mapped drive, say).\n\n",
+                      Line.InstallDir, static_cast<int>(Folder.size()), static_cast<int>(Longest)) +
+               CommandLineUsage());
+    return ExitBadArguments;
+  }
   if (!DirectoryExists(Line.InstallDir) || !FileExists(Folder + MainApplicationExe)) {
     Output.Err("The folder \"" + Line.InstallDir + "\" does not hold " + MainApplicationExe +
                ": give the folder in which Quarven is installed.\n\n" + CommandLineUsage());

@@ -24,9 +24,9 @@ const char* const QuarvenFolderName = "QUARVEN";
 bool SourceOverrideRead = false;
 std::string SourceOverride;
 bool DataPathCached = false;
-std::string CachedDataPath;
+std::string CachedDataPath, CachedDataPathRule;  // the folder, and which rule gave it
 bool UserValueRead = false;
-std::string UserValue;
+std::string UserValue, UserValueFile;  // the value, and the file it was read from
 
 // Creates Path (one level); true when it exists afterwards.
 bool CreateOneFolder(const std::string& Path) {
@@ -145,27 +145,40 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
   if (DataPathCached) return CachedDataPath;
 
   std::string Result = TMemIniFile(GetProgramFolder() + "KVD.INI").ReadString(SettingsSection, DataPathKey, "");
+  std::string Rule = "DataFilePath in " + GetProgramFolder() + "KVD.INI";
   if (Result.empty()) {
     // The per-user value does not depend on the program folder: read once per run.
     if (!UserValueRead) {
       std::unique_ptr<TCustomIniFile> UserIni = OpenUserSettingsIni(UserSettingsFileName);
       UserValue = UserIni->ReadString(SettingsSection, DataPathKey, "");
+      UserValueFile = UserIni->FileName();
       UserValueRead = true;
     }
     Result = UserValue;
+    Rule = "DataFilePath in " + UserValueFile;
   }
   if (UpdaterMarkerExists()) {
-    if (Result.empty()) Result = GetDefaultDataFolder();
+    if (Result.empty()) {
+      Result = GetDefaultDataFolder();
+      Rule = "the default data folder, as " + GetProgramFolder() + "qvupdater.ovr asks";
+    }
   } else if (Result.empty()) {
     // By its bare name the Windows INI functions look for KVDUSER.INI in the Windows folder.
     // A key written without a value names no folder, as a missing key does.
     Result = TIniFile("KVDUSER.INI").ReadString(SettingsSection, DataPathKey, "");
-    if (Result.empty()) Result = GetProgramFolder();
+    Rule = "DataFilePath in KVDUSER.INI of the Windows folder";
+    if (Result.empty()) {
+      Result = GetProgramFolder();
+      Rule = "the program folder: no data folder is configured";
+    }
   }
   CachedDataPath = Result;
+  CachedDataPathRule = Rule;
   DataPathCached = true;
   return Result;
 }
+
+std::string SharedDataPathRule() { return DataPathCached ? CachedDataPathRule : std::string(); }
 
 std::string GetDefaultDataFolder() {
   if (GetWindowsKind() < wkUnknown) return GetProgramFolder();  // Windows XP and earlier

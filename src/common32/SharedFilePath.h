@@ -17,6 +17,9 @@
 // until ResetSharedDataPathCache. A SubFolder with a leading backslash is a caller error
 // (assertion failure).
 std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread);
+// Which of those gave the cached data folder, in words for messages and the log
+// ("DataFilePath in C:\Quarven\KVD.INI", ...); empty while nothing is cached.
+std::string SharedDataPathRule();
 // Forgets the cached data folder, not the per-user settings file's value.
 void ResetSharedDataPathCache();
 // PATH_TO_SOURCE, read from the environment on the first call only.

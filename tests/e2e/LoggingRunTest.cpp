@@ -80,8 +80,9 @@ TEST_F(ProgramWithLogging, ThreeRunsAppendTheirTablesToOneLogInTheLocalQuarvenFo
   EXPECT_EQ(Occurrences(Text, "<!DOCTYPE"), 1);
   EXPECT_EQ(Occurrences(Text, Rule), 3);
   EXPECT_EQ(Occurrences(Text, "; logger.props=" + Folder->Path() + "logger.props\r\n<br>\r\n"), 3);
-  EXPECT_EQ(Occurrences(Text, "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>\r\n</table>\r\n"), 3)
-      << "each run closes its table; a run of the exporter sends no debug messages";
+  EXPECT_EQ(Occurrences(Text, "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>\r\n"), 3);
+  EXPECT_EQ(Occurrences(Text, "</table>\r\n"), 3) << "each run closes its table";
+  EXPECT_EQ(Occurrences(Text, "<td>info</td><td>Export by MoveQUARVENFiles "), 3);
   EXPECT_EQ(Text.find("</body>"), std::string::npos);
   EXPECT_EQ(Text.find("</html>"), std::string::npos);
   EXPECT_EQ(Text.substr(Text.size() - 10), "</table>\r\n");
@@ -89,6 +90,47 @@ TEST_F(ProgramWithLogging, ThreeRunsAppendTheirTablesToOneLogInTheLocalQuarvenFo
   const size_t Second = Text.find(Rule, Text.find(Rule) + 1);
   ASSERT_NE(Second, std::string::npos);
   EXPECT_EQ(Text.substr(Second - 10, 10), "</table>\r\n");
+}
+
+TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
+  Configure(FileLogProps);
+  Install->AddFile("held.ini", "[Held]\r\n");
+  HANDLE Writer = CreateFileA((Install->Path() + "held.ini").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+  TProgramRun Partial = Export("story.QvZip");
+  CloseHandle(Writer);
+  ASSERT_EQ(Partial.ExitCode, 3u) << Partial.Out << Partial.Err;
+  // A failed run: the archive's folder does not exist.
+  TProgramRun Failed = RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() +
+                                               "gone\\x.QvZip\"");
+  ASSERT_EQ(Failed.ExitCode, 1u);
+
+  const std::string Text = ReadFileBytes(Log);
+  const std::string Warn = "<font color=\"#993300\"><strong>warn</strong></font>";
+  const std::string Error = "<font color=\"#993300\"><strong>error</strong></font>";
+  struct Row {
+    std::string Level, MessageStart;
+  };
+  const Row Rows[] = {
+      {"info", "Export by MoveQUARVENFiles "},
+      {Warn, "Not included: held.ini (in use by another program)"},
+      {"<font color=\"#339933\">debug</font>", "Archived plot.xml: 7 bytes, "},
+      {"info", "Archive written: " + Folder->Path() + "story.QvZip, 1 of 2 settings files, 7 bytes read, "},
+      {"info", "Export by MoveQUARVENFiles "},
+      {Error, "Export failed: The folder \"" + Folder->Path() + "gone\\\" for the archive does not exist"},
+  };
+  size_t At = 0;  // in this order: the first run, then the second
+  for (const Row& R : Rows) {
+    const size_t Found = Text.find("<td>" + R.Level + "</td><td>" + R.MessageStart, At);
+    EXPECT_NE(Found, std::string::npos) << R.Level << " " << R.MessageStart << "\n" << Text;
+    if (Found != std::string::npos) At = Found + 1;
+  }
+  EXPECT_NE(Text.find("installation folder " + Install->Path() + ", settings folder " + Install->Path() +
+                      " (the installation folder)"),
+            std::string::npos)
+      << Text;
+  EXPECT_EQ(Text.find("[Held]"), std::string::npos) << "no file content is logged";
 }
 
 TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {

@@ -93,12 +93,19 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
       {"/silent", 2, "/silent needs the installation folder"},
       {"/installdir=\"" + OutFolder + "\" /silent", 2, "The folder"},  // no kvd.exe there
       {"/bogus", 2, "Unknown argument: /bogus"},
-      {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1, "Export failed: "},
+      {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1,
+       "Export failed: The folder \"" + Out->Path() + "missing\\\" for the archive does not exist: create it"},
+      {"/installdir=\"C:\\" + std::string(300, 'q') + "\" /silent", 2, "The folder \"C:\\qqq"},  // too long
+      {"/installdir=\"" + Folder + "\" /silent /list", 2, "/silent and /list are alternatives"},
   };
   for (const Row& R : Rows) {
     TProgramRun Run = RunExporter(R.Arguments);
     EXPECT_EQ(Run.ExitCode, R.ExitCode) << R.Arguments;
     EXPECT_EQ(Run.Err.rfind(R.ErrorStart, 0), 0u) << R.Arguments << "\n" << Run.Err;
+    if (R.Arguments.find("qqq") != std::string::npos) {
+      EXPECT_NE(Run.Err.find("has a path of 304 characters, too long for this program (at most 252)"), std::string::npos)
+          << Run.Err;
+    }
   }
   TProgramRun Help = RunExporter("/?");
   EXPECT_EQ(Help.ExitCode, 0u);
@@ -221,7 +228,10 @@ TEST_F(Unattended, AFailedExportLeavesThePreviousArchiveAndNoFileOfItsOwn) {
     std::string Message;
   };
   const Row Rows[] = {
-      {"data folder missing", Out->Path(), "", "Directory does not exist"},
+      {"data folder missing", Out->Path(), "",
+       "Directory does not exist: the settings folder \"" + Out->Path() + "no such folder\\\" cannot be found. It is "
+       "named by DataFilePath in " + Install->Path() + "KVD.INI: correct the value there or create the folder, then "
+       "export again."},
       {"archive drive full", "Q:\\", "", "There is not enough space on drive Q: to write the archive"},
       {"temporary drive full", Out->Path(), "T:\\", "The archive's work file could not be written in the temporary folder"},
   };
