@@ -58,6 +58,33 @@ TEST(ZipDirectory, ReadsEveryEntryInOrderBehindAnyComment) {
   EXPECT_TRUE(Read("").empty());
 }
 
+TEST(ZipDirectory, EndRecordIsFoundBehindEveryCommentLength) {
+  // One archive with the longest comment; each case cuts the comment to its length and
+  // sets the record's length field, so the entries and the record stay where they are and
+  // only the bytes after the record change.
+  const std::vector<std::string> Names{"kvd.ini", "samples/plot.xml"};
+  std::string Comment(65535, '\0');
+  for (size_t I = 0; I < Comment.size(); ++I) Comment[I] = "archive comment "[I % 16];
+  const std::string Longest = ArchiveOf(Names, Comment);
+  const int64_t RecordAt = static_cast<int64_t>(Longest.size()) - 22 - 65535;
+  TMemoryStream S;
+  S.WriteBuffer(Longest.data(), static_cast<int32_t>(Longest.size()));
+
+  std::vector<int32_t> Missed;  // comment lengths whose record was not found and read whole
+  for (int32_t Length = 65535; Length >= 0; --Length) {
+    S.SetSize(RecordAt + 22 + Length);
+    PutUInt16LE(S.Memory() + RecordAt + 20, static_cast<uint16_t>(Length));
+    S.SetPosition(0);
+    TCvZipDirectoryFileFooter Footer;
+    if (FindEndOfCentralDirectory(S) == RecordAt) Footer.LoadFromStream(S);
+    const bool CommentRead = Footer.Comment().compare(0, std::string::npos, Comment, 0, Length) == 0;
+    if (Footer.TotalEntries != Names.size() || !CommentRead) Missed.push_back(Length);
+  }
+  std::string First;
+  for (size_t I = 0; I < Missed.size() && I < 40; ++I) First += " " + std::to_string(Missed[Missed.size() - 1 - I]);
+  EXPECT_TRUE(Missed.empty()) << Missed.size() << " comment lengths missed, the shortest:" << First;
+}
+
 TEST(ZipDirectory, OnePartOfASetThatMaySpanAndTheLastPartOfALargerSetAreRead) {
   const std::vector<std::string> Names{"kvd.ini", "z.dat"};
   TZipDirectoryInfo Info;
