@@ -303,6 +303,39 @@ TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
   }
 }
 
+// Archives whose entries do not match their local headers do not load, and the file stays
+// as it was.
+TEST_F(ArchiveOnDisk, ForeignArchivesThatCannotBeExtendedStayAsTheyWere) {
+  Root->AddFile("base\\added.ini", "added");
+  struct Row {
+    const char* Tool;
+    int Listed;  // entries listed before the save
+    std::string Error;
+  };
+  const Row Rows[] = {
+      {"shared-local-header", 0, "Invalid file - not a PKZip file"},
+      {"local-name-differs", 0, "Invalid file - not a PKZip file"},
+  };
+  for (const Row& R : Rows) {
+    const std::string Copy = Root->Path() + R.Tool + ".zip";
+    ASSERT_TRUE(CopyFileA((ForeignArchivesFolder() + R.Tool + ".zip").c_str(), Copy.c_str(), FALSE)) << R.Tool;
+    const std::string Before = ReadFileBytes(Copy);
+    int Listed = 0;
+    std::string Error;
+    try {
+      auto Zipper = OpenZipper(Copy);
+      Listed = Zipper->Archive()->Count();
+      Zipper->AddFilesByMask("added.ini", "", 0);
+      Zipper->CloseCurrentArchive();
+    } catch (const ECvException& E) {
+      Error = E.what();
+    }
+    EXPECT_EQ(Listed, R.Listed) << R.Tool;
+    EXPECT_EQ(Error, R.Error) << R.Tool;
+    EXPECT_TRUE(ReadFileBytes(Copy) == Before) << R.Tool << ": the file changed";
+  }
+}
+
 TEST_F(ArchiveOnDisk, ReadOnlyArchiveFileFailsTheSaveAndKeepsItsContent) {
   Root->AddFile("base\\one.ini", "1");
   {
