@@ -303,8 +303,9 @@ TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
   }
 }
 
-// Archives whose entries do not match their local headers do not load, and the file stays
-// as it was.
+// Archives that load but whose entries the save cannot copy are refused when they would be
+// written, so that they can still be listed; archives whose entries do not match their
+// local headers do not load. Either way the file stays as it was.
 TEST_F(ArchiveOnDisk, ForeignArchivesThatCannotBeExtendedStayAsTheyWere) {
   Root->AddFile("base\\added.ini", "added");
   struct Row {
@@ -312,7 +313,12 @@ TEST_F(ArchiveOnDisk, ForeignArchivesThatCannotBeExtendedStayAsTheyWere) {
     int Listed;  // entries listed before the save
     std::string Error;
   };
+  auto NotCopied = [&](const char* Tool, const std::string& Why) {
+    return "The archive \"" + Root->Path() + Tool + ".zip\" cannot be extended: its entry \"alpha.ini\" " + Why;
+  };
   const Row Rows[] = {
+      {"encrypted", 3, NotCopied("encrypted", "is encrypted (password-protected archives are not supported)")},
+      {"method-12", 3, NotCopied("method-12", "uses compression method 12, which is not supported")},
       {"shared-local-header", 0, "Invalid file - not a PKZip file"},
       {"local-name-differs", 0, "Invalid file - not a PKZip file"},
   };
