@@ -362,8 +362,9 @@ void TCvZipArchive::SaveArchive() {
       default:
         break;
     }
-    if (Zip.Action != iaDelete && Zip.Record().CompressionMethod == ZipMethodDeflated &&
-        (Zip.Record().GeneralPurposeBitFlag & 8) != 0) {
+    // An entry whose flags say that a data descriptor follows its data gets one, stored
+    // entries as well: readers look for it after the data of every such entry.
+    if (Zip.Action != iaDelete && (Zip.Record().GeneralPurposeBitFlag & 8) != 0) {
       TCvZipDataDescriptor{Zip.CRC32(), Zip.CompressedSize(), Zip.UncompressedSize()}.SaveToStream(Work);
     }
     bool Abort = false;

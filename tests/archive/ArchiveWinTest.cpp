@@ -287,9 +287,13 @@ TEST_F(ArchiveOnDisk, ExistingArchiveIsExtendedWithItsEntriesFirstAndDuplicatesR
 
 TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
   Root->AddFile("base\\added.ini", TextOf(2000));
-  for (const char* Tool : {"by-zip", "by-7z", "by-python"}) {
+  // Also: a comment of 495 bytes, whose end record the search used to miss; data
+  // descriptors after every entry, stored ones too; an executable stub before the entries.
+  for (const char* Tool :
+       {"by-zip", "by-7z", "by-python", "by-zip-comment", "by-python-descriptors", "self-extracting"}) {
     const std::string Copy = Root->Path() + Tool + ".zip";
     ASSERT_TRUE(CopyFileA((ForeignArchivesFolder() + Tool + ".zip").c_str(), Copy.c_str(), FALSE)) << Tool;
+    const std::string Before = ReadFileBytes(Copy);
     auto Zipper = OpenZipper(Copy);
     std::vector<std::string> Names = StoredNames(*Zipper->Archive());
     std::vector<std::string> Sorted = Names;
@@ -298,7 +302,12 @@ TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
     Zipper->AddFilesByMask("added.ini", "", 0);
     Zipper->CloseCurrentArchive();
     Names.push_back("added.ini");  // kept entries first, in their old order
-    EXPECT_EQ(StoredNames(*ReadBack(Copy)), Names) << Tool;
+    auto Back = ReadBack(Copy);
+    EXPECT_EQ(StoredNames(*Back), Names) << Tool;
+    const std::string After = ReadFileBytes(Copy);
+    const std::string Stub = Before.substr(0, Before.find("PK\x03\x04"));
+    EXPECT_EQ(After.substr(0, Stub.size()), Stub) << Tool;
+    EXPECT_EQ(Back->Footer().Comment(), Before.substr(Before.size() - Back->Footer().CommentLength())) << Tool;
     KeepForCheckers(Copy, std::string("extended-") + Tool, Names);
   }
 }

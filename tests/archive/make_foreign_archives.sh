@@ -2,6 +2,12 @@
 # Makes archives with zip, 7z and Python's zipfile for the tests that read and extend them.
 # All but shared-local-header hold alpha.ini, sub/beta.xml and empty.dat:
 #   by-zip, by-7z, by-python          plain archives of each tool (Python's with a comment)
+#   by-zip-comment                    a 495-byte archive comment
+#   by-python-descriptors             written to a pipe: flag bit 3 on every entry, zero CRC
+#                                     and sizes in the local headers, data descriptors after
+#                                     the data (alpha.ini deflated, the others stored)
+#   self-extracting                   by-zip behind a 1000-byte "MZ" stub, offsets from the
+#                                     start of the file (zip -A)
 #   encrypted                         zip -P: every entry encrypted
 #   method-12                         Python's bzip2: alpha.ini compressed with method 12
 #   shared-local-header               two directory records "sub/" with one local header
@@ -17,17 +23,36 @@ printf 'beta\n' > sub/beta.xml
 files=(alpha.ini sub/beta.xml empty.dat)
 zip -q -r "$folder/by-zip.zip" "${files[@]}"
 7z a -tzip -bd "$folder/by-7z.zip" "${files[@]}" >/dev/null
+# zip takes the comment line by line and ends each line but the last with CR LF: seven
+# lines of 69 bytes make 495 bytes.
+line=$(printf 'c%.0s' {1..69})
+printf '%s' "$(printf "$line\n%.0s" {1..7})" | zip -q -z "$folder/by-zip-comment.zip" "${files[@]}"
 zip -q -P secret "$folder/encrypted.zip" "${files[@]}"
+{ printf 'MZ'; head -c 998 /dev/zero | tr '\0' 'S'; } > "$folder/self-extracting.zip"
+cat "$folder/by-zip.zip" >> "$folder/self-extracting.zip"
+zip -q -A "$folder/self-extracting.zip"
 
 python3 - "$folder" <<'PYTHON'
 import struct, sys, warnings, zipfile
 folder = sys.argv[1]
 files = ("alpha.ini", "sub/beta.xml", "empty.dat")
 
+assert len(zipfile.ZipFile(f"{folder}/by-zip-comment.zip").comment) == 495
+
 with zipfile.ZipFile(f"{folder}/by-python.zip", "w", zipfile.ZIP_DEFLATED) as z:
     for name in files:
         z.write(name)
     z.comment = b"made by python"
+
+# A pipe cannot be sought back to fill in the local headers.
+class Pipe:
+    def __init__(self, target): self.target = target
+    def write(self, data): return self.target.write(data)
+    def flush(self): self.target.flush()
+with open(f"{folder}/by-python-descriptors.zip", "wb") as out:
+    with zipfile.ZipFile(Pipe(out), "w") as z:
+        for name in files:
+            z.write(name, compress_type=zipfile.ZIP_DEFLATED if name == "alpha.ini" else zipfile.ZIP_STORED)
 
 with zipfile.ZipFile(f"{folder}/method-12.zip", "w") as z:
     for name in files:
