@@ -248,6 +248,29 @@ void TCvZipArchive::CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, 
   R.SaveToStream(CentralDirectory);
 }
 
+// A kept entry is copied as it is, behind a local header built from its directory record.
+// That gives a readable entry only for the data this writer knows: stored or deflated, and
+// not encrypted (an encrypted entry's check bytes and data descriptor depend on how its
+// writer laid it out). Any other kept entry refuses the whole save before anything is
+// written, so that the archive file stays as it was.
+void TCvZipArchive::CheckKeptItemsCanBeCopied() const {
+  for (int I = 0; I < Count(); ++I) {
+    const auto& Zip = static_cast<const TCvZipItem&>(Item(I));
+    if (Zip.Action != iaNone && Zip.Action != iaMove) continue;
+    const uint16_t Method = Zip.Record().CompressionMethod;
+    std::string Why;
+    if (Zip.IsEncrypted()) {
+      Why = "is encrypted (password-protected archives are not supported)";
+    } else if (Method != ZipMethodStored && Method != ZipMethodDeflated) {
+      Why = Format("uses compression method %d, which is not supported", Method);
+    } else {
+      continue;
+    }
+    throw ECvZipException(
+        Format("The archive \"%s\" cannot be extended: its entry \"%s\" %s", ArchiveName(), Zip.StoredName(), Why));
+  }
+}
+
 void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory,
                                  const TCvSpanLayout& Layout, TCvItemReadAhead* ReadAhead) {
   TCvZipDirectoryFileHeader& R = Item.Record();
@@ -290,6 +313,7 @@ void TCvZipArchive::SaveArchive() {
   if (!Password().empty()) {
     throw ECvException(std::string("Encrypted archives are not supported: clear the password to save the archive"));
   }
+  CheckKeptItemsCanBeCopied();
   // Kept entries are read from the archive file while the new one is assembled.
   if (auto* Span = dynamic_cast<TCvSpanStream*>(Stream()); Span && Span->Writing()) {
     CloseStream();
@@ -342,8 +366,9 @@ void TCvZipArchive::SaveArchive() {
       default:
         break;
     }
-    if (Zip.Action != iaDelete && Zip.Record().CompressionMethod == ZipMethodDeflated &&
-        (Zip.Record().GeneralPurposeBitFlag & 8) != 0) {
+    // An entry whose flags say that a data descriptor follows its data gets one, stored
+    // entries as well: readers look for it after the data of every such entry.
+    if (Zip.Action != iaDelete && (Zip.Record().GeneralPurposeBitFlag & 8) != 0) {
       TCvZipDataDescriptor{Zip.CRC32(), Zip.CompressedSize(), Zip.UncompressedSize()}.SaveToStream(Work);
     }
     bool Abort = false;

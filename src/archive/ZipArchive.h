@@ -62,6 +62,8 @@ private:
   void HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder);
   void CompressItem(TCvZipItem& Item, TStream& Work, TStream& CentralDirectory, const TCvSpanLayout& Layout,
                     TCvItemReadAhead* ReadAhead);
+  // ECvZipException naming the first kept entry that a save cannot copy.
+  void CheckKeptItemsCanBeCopied() const;
   void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
                     const TCvSpanLayout& Layout);
   void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet);

@@ -2,8 +2,39 @@
 #include "ZipDirectory.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ArchiveErrors.h"
+
+namespace {
+// Where one entry lies in the file: its local header and its data.
+struct TEntrySpan {
+  int64_t Start;
+  int64_t End;
+};
+
+// Reads the local header that Central points at and checks that it describes the same
+// entry: the save copies the entry's data from behind it. The CRC-32 and the sizes are
+// compared only when the local header carries them (without flag bit 3 they come before
+// the data, with it in a data descriptor after the data). Both the header and the data
+// must end before EntriesEnd. ECvZipInvalid otherwise.
+TEntrySpan CheckLocalHeader(TStream& Source, const TCvZipDirectoryFileHeader& Central, int64_t EntriesEnd) {
+  const int64_t Start = Central.RelativeOffsetOfLocalHeader;
+  if (Start + 30 > EntriesEnd) throw ECvZipInvalid();
+  Source.SetPosition(Start);
+  TCvZipLocalFileHeader Local;
+  Local.LoadFromStream(Source);
+  const int64_t End = Start + Local.RecordSize() + Central.CompressedSize;
+  const bool SizesInHeader = (Local.GeneralPurposeBitFlag & 8) == 0;
+  const bool SizesDiffer = Local.CRC32 != Central.CRC32 || Local.CompressedSize != Central.CompressedSize ||
+                           Local.UncompressedSize != Central.UncompressedSize;
+  if (End > EntriesEnd || Local.FileName() != Central.FileName() ||
+      Local.CompressionMethod != Central.CompressionMethod || (SizesInHeader && SizesDiffer)) {
+    throw ECvZipInvalid();
+  }
+  return {Start, End};
+}
+}  // namespace
 
 void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDirectoryInfo& Info,
                       const std::function<void(std::unique_ptr<TCvZipItem> Item, int32_t Read)>& OnItem) {
@@ -30,10 +61,19 @@ void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDi
   Source.SetPosition(Footer.CentralDirectoryOffset);
   int32_t Read = 0;
   int64_t Smallest = EndRecord;
+  // Where each entry lies, for the overlap check below: two numbers per directory record,
+  // less than the record itself took. The entries of the last part of a set lie in other
+  // parts and are not checked.
+  std::vector<TEntrySpan> Spans;
   while (Source.Position() < EndRecord) {
     auto Item = std::make_unique<TCvZipItem>();
     Item->Record().LoadFromStream(Source);
     if (Source.Position() > EndRecord) throw ECvZipInvalid();  // a record runs into the end record
+    if (!Info.Spanned) {
+      const int64_t Next = Source.Position();
+      Spans.push_back(CheckLocalHeader(Source, Item->Record(), Footer.CentralDirectoryOffset));
+      Source.SetPosition(Next);
+    }
     Item->Action = iaNone;
     Item->SetStoredName(Item->Record().FileName());
     std::string Disk = Item->StoredName();
@@ -41,6 +81,12 @@ void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDi
     Item->DiskPath = Disk;
     Smallest = std::min<int64_t>(Smallest, Item->Record().RelativeOffsetOfLocalHeader);
     OnItem(std::move(Item), ++Read);
+  }
+  // Two records that share a local header, or entries whose data run into each other,
+  // would be copied twice or cut short by a save.
+  std::sort(Spans.begin(), Spans.end(), [](const TEntrySpan& A, const TEntrySpan& B) { return A.Start < B.Start; });
+  for (size_t I = 1; I < Spans.size(); ++I) {
+    if (Spans[I].Start < Spans[I - 1].End) throw ECvZipInvalid();
   }
   if (Info.SelfExtracting) Info.StubSize = Smallest;
 }

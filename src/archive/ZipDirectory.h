@@ -19,6 +19,9 @@ struct TZipDirectoryInfo {
 // entry to OnItem (with the number of entries read so far) in file order. A file of size 0
 // has no entries. A set that may span but has one part ("PK00" first) reads as one file;
 // of a set of several parts only the last part, when it holds the whole central
-// directory, can be read; any other part is refused with ECvZipInvalid.
+// directory, can be read; any other part is refused with ECvZipInvalid. In a single file
+// every entry's local header must lie before the central directory and match its record,
+// and no two entries may share bytes (else ECvZipInvalid), so that a save can copy each
+// entry from behind its local header.
 void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDirectoryInfo& Info,
                       const std::function<void(std::unique_ptr<TCvZipItem> Item, int32_t Read)>& OnItem);

@@ -195,8 +195,9 @@ int64_t FindEndOfCentralDirectory(TStream& Stream) {
     return Size - 22;
   }
 
-  // Backwards in growing blocks; each block reaches 4 bytes into the one after it, so a
-  // signature across a block boundary is still seen whole.
+  // Backwards in growing blocks. A block's scan starts at the last position where a whole
+  // 22-byte record fits, so each block reaches 22 bytes into the one after it: with less,
+  // a record starting just before a block's end would fit in neither block and be missed.
   std::vector<uint8_t> Block;
   int64_t BlockSize = 512;
   int64_t BlockEnd = Size;
@@ -217,7 +218,7 @@ int64_t FindEndOfCentralDirectory(TStream& Stream) {
       }
     }
     if (BlockStart == 0) return NotFound();
-    BlockEnd = BlockStart + 4;
+    BlockEnd = BlockStart + 22;
     BlockSize = std::min<int64_t>(BlockSize * 2, 65536);
   }
 }

@@ -287,9 +287,13 @@ TEST_F(ArchiveOnDisk, ExistingArchiveIsExtendedWithItsEntriesFirstAndDuplicatesR
 
 TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
   Root->AddFile("base\\added.ini", TextOf(2000));
-  for (const char* Tool : {"by-zip", "by-7z", "by-python"}) {
+  // Also: a comment of 495 bytes, whose end record the search used to miss; data
+  // descriptors after every entry, stored ones too; an executable stub before the entries.
+  for (const char* Tool :
+       {"by-zip", "by-7z", "by-python", "by-zip-comment", "by-python-descriptors", "self-extracting"}) {
     const std::string Copy = Root->Path() + Tool + ".zip";
     ASSERT_TRUE(CopyFileA((ForeignArchivesFolder() + Tool + ".zip").c_str(), Copy.c_str(), FALSE)) << Tool;
+    const std::string Before = ReadFileBytes(Copy);
     auto Zipper = OpenZipper(Copy);
     std::vector<std::string> Names = StoredNames(*Zipper->Archive());
     std::vector<std::string> Sorted = Names;
@@ -298,8 +302,52 @@ TEST_F(ArchiveOnDisk, ArchivesOfOtherToolsAreReadAndExtended) {
     Zipper->AddFilesByMask("added.ini", "", 0);
     Zipper->CloseCurrentArchive();
     Names.push_back("added.ini");  // kept entries first, in their old order
-    EXPECT_EQ(StoredNames(*ReadBack(Copy)), Names) << Tool;
+    auto Back = ReadBack(Copy);
+    EXPECT_EQ(StoredNames(*Back), Names) << Tool;
+    const std::string After = ReadFileBytes(Copy);
+    const std::string Stub = Before.substr(0, Before.find("PK\x03\x04"));
+    EXPECT_EQ(After.substr(0, Stub.size()), Stub) << Tool;
+    EXPECT_EQ(Back->Footer().Comment(), Before.substr(Before.size() - Back->Footer().CommentLength())) << Tool;
     KeepForCheckers(Copy, std::string("extended-") + Tool, Names);
+  }
+}
+
+// Archives that load but whose entries the save cannot copy are refused when they would be
+// written, so that they can still be listed; archives whose entries do not match their
+// local headers do not load. Either way the file stays as it was.
+TEST_F(ArchiveOnDisk, ForeignArchivesThatCannotBeExtendedStayAsTheyWere) {
+  Root->AddFile("base\\added.ini", "added");
+  struct Row {
+    const char* Tool;
+    int Listed;  // entries listed before the save
+    std::string Error;
+  };
+  auto NotCopied = [&](const char* Tool, const std::string& Why) {
+    return "The archive \"" + Root->Path() + Tool + ".zip\" cannot be extended: its entry \"alpha.ini\" " + Why;
+  };
+  const Row Rows[] = {
+      {"encrypted", 3, NotCopied("encrypted", "is encrypted (password-protected archives are not supported)")},
+      {"method-12", 3, NotCopied("method-12", "uses compression method 12, which is not supported")},
+      {"shared-local-header", 0, "Invalid file - not a PKZip file"},
+      {"local-name-differs", 0, "Invalid file - not a PKZip file"},
+  };
+  for (const Row& R : Rows) {
+    const std::string Copy = Root->Path() + R.Tool + ".zip";
+    ASSERT_TRUE(CopyFileA((ForeignArchivesFolder() + R.Tool + ".zip").c_str(), Copy.c_str(), FALSE)) << R.Tool;
+    const std::string Before = ReadFileBytes(Copy);
+    int Listed = 0;
+    std::string Error;
+    try {
+      auto Zipper = OpenZipper(Copy);
+      Listed = Zipper->Archive()->Count();
+      Zipper->AddFilesByMask("added.ini", "", 0);
+      Zipper->CloseCurrentArchive();
+    } catch (const ECvException& E) {
+      Error = E.what();
+    }
+    EXPECT_EQ(Listed, R.Listed) << R.Tool;
+    EXPECT_EQ(Error, R.Error) << R.Tool;
+    EXPECT_TRUE(ReadFileBytes(Copy) == Before) << R.Tool << ": the file changed";
   }
 }
 

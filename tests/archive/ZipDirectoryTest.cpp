@@ -58,6 +58,33 @@ TEST(ZipDirectory, ReadsEveryEntryInOrderBehindAnyComment) {
   EXPECT_TRUE(Read("").empty());
 }
 
+TEST(ZipDirectory, EndRecordIsFoundBehindEveryCommentLength) {
+  // One archive with the longest comment; each case cuts the comment to its length and
+  // sets the record's length field, so the entries and the record stay where they are and
+  // only the bytes after the record change.
+  const std::vector<std::string> Names{"kvd.ini", "samples/plot.xml"};
+  std::string Comment(65535, '\0');
+  for (size_t I = 0; I < Comment.size(); ++I) Comment[I] = "archive comment "[I % 16];
+  const std::string Longest = ArchiveOf(Names, Comment);
+  const int64_t RecordAt = static_cast<int64_t>(Longest.size()) - 22 - 65535;
+  TMemoryStream S;
+  S.WriteBuffer(Longest.data(), static_cast<int32_t>(Longest.size()));
+
+  std::vector<int32_t> Missed;  // comment lengths whose record was not found and read whole
+  for (int32_t Length = 65535; Length >= 0; --Length) {
+    S.SetSize(RecordAt + 22 + Length);
+    PutUInt16LE(S.Memory() + RecordAt + 20, static_cast<uint16_t>(Length));
+    S.SetPosition(0);
+    TCvZipDirectoryFileFooter Footer;
+    if (FindEndOfCentralDirectory(S) == RecordAt) Footer.LoadFromStream(S);
+    const bool CommentRead = Footer.Comment().compare(0, std::string::npos, Comment, 0, Length) == 0;
+    if (Footer.TotalEntries != Names.size() || !CommentRead) Missed.push_back(Length);
+  }
+  std::string First;
+  for (size_t I = 0; I < Missed.size() && I < 40; ++I) First += " " + std::to_string(Missed[Missed.size() - 1 - I]);
+  EXPECT_TRUE(Missed.empty()) << Missed.size() << " comment lengths missed, the shortest:" << First;
+}
+
 TEST(ZipDirectory, OnePartOfASetThatMaySpanAndTheLastPartOfALargerSetAreRead) {
   const std::vector<std::string> Names{"kvd.ini", "z.dat"};
   TZipDirectoryInfo Info;
@@ -91,6 +118,49 @@ TEST(ZipDirectory, DamagedBytesAreRefusedWithTheArchiveErrors) {
       ADD_FAILURE() << "accepted " << Bytes.size() << " bytes";
     } catch (const ECvZipInvalid&) {
     } catch (const ECvReadError&) {
+    }
+  }
+}
+
+TEST(ZipDirectory, EntriesMustMatchTheirLocalHeadersAndKeepApart) {
+  // Two stored entries of 3 bytes: local headers at 0 and 38, the directory at 76 with
+  // records of 51 bytes.
+  const std::string Good = ArchiveOf({"a.ini", "b.ini"});
+  const size_t Local2 = 38, Directory = 76, Central2 = Directory + 51;
+  auto Patched = [](std::string Bytes, std::initializer_list<std::pair<size_t, std::string>> Patches) {
+    for (const auto& [At, With] : Patches) Bytes.replace(At, With.size(), With);
+    return Bytes;
+  };
+  const std::string Four("\x04\x00\x00\x00", 4);
+  struct Row {
+    const char* Label;
+    std::string Bytes;
+    bool Valid;
+  };
+  const Row Rows[] = {
+      {"intact", Good, true},
+      {"sizes in a data descriptor (flag bit 3), zero in the local header",
+       Patched(Good, {{Local2 + 6, std::string("\x08\x00", 2)}, {Local2 + 14, std::string(12, '\0')},
+                      {Central2 + 8, std::string("\x08\x00", 2)}}),
+       true},
+      {"no local header signature", Patched(Good, {{Local2, "PK\x03\x05"}}), false},
+      {"another name", Patched(Good, {{Local2 + 30, "x"}}), false},
+      {"another method", Patched(Good, {{Local2 + 8, std::string("\x08\x00", 2)}}), false},
+      {"another CRC-32", Patched(Good, {{Local2 + 14, "\x01"}}), false},
+      {"another compressed size", Patched(Good, {{Local2 + 18, "\x04"}}), false},
+      {"another size", Patched(Good, {{Local2 + 22, "\x04"}}), false},
+      {"offset into the directory", Patched(Good, {{Central2 + 42, std::string("\x4C\x00", 2)}}), false},
+      {"offset beyond the file", Patched(Good, {{Central2 + 42, "\xFF\xFF\xFF\x7F"}}), false},
+      {"data running into the next entry", Patched(Good, {{18, Four}, {Directory + 20, Four}}), false},
+      {"data running into the directory", Patched(Good, {{Local2 + 18, Four}, {Central2 + 20, Four}}), false},
+      {"one local header for two records",
+       Patched(ArchiveOf({"a.ini", "a.ini"}), {{Central2 + 42, std::string(4, '\0')}}), false},
+  };
+  for (const Row& R : Rows) {
+    if (R.Valid) {
+      EXPECT_EQ(Read(R.Bytes).size(), 2u) << R.Label;
+    } else {
+      EXPECT_THROW(Read(R.Bytes), ECvZipInvalid) << R.Label;
     }
   }
 }
