@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds one or more of the three builds into build/<kind>:
-#   scripts/build.sh [native] [win64] [win32]     (default: all three)
+#   scripts/build.sh [--program] [native] [win64] [win32]     (default: all three)
+# --program builds only what scripts/run.sh needs (the program and the window tool), not
+# the tests: the quick way to see the program work.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # QV_BUILD_ROOT puts the build folders elsewhere (default: build/ in the project).
 build_root=${QV_BUILD_ROOT:-$root/build}
+targets=()
+if [ "${1:-}" = "--program" ]; then
+  targets=(--target MoveQUARVENFiles qvwindow)
+  shift
+fi
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(native win64 win32)
 
@@ -20,5 +27,5 @@ for kind in "${kinds[@]}"; do
     cmake -S "$root" -B "$dir" -G Ninja "${toolchain[@]}" >/dev/null
   fi
   echo "build: $kind" >&2
-  cmake --build "$dir" -- -j"$(nproc)"
+  cmake --build "$dir" ${targets[@]+"${targets[@]}"} -- -j"$(nproc)"
 done

@@ -37,10 +37,15 @@ std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
 // and takes its place only once complete; on any failure the old file stays as it was and
 // no file of this run remains. BeforeSave runs between collection and save. Files that
 // cannot be archived are added to LeftOut with their causes; returns how many are in the
-// archive. Failures that are not about one file (the temporary folder, the target drive)
+// archive. Before the new archive replaces anything it is read back and checked (zlib
+// inflates every entry); a difference fails the export. Failures that are not about one file (the temporary folder, the target drive)
 // raise an exception whose message says what to do.
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
+
+// For tests: Hook runs on every new archive between its writing and its check (to damage
+// it, say); none by default.
+void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook);
 
 // "These files were not included ..." with one line per file, or empty when none.
 std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut);

@@ -4,6 +4,7 @@
 #include "ArchiveErrors.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
+#include "FileStream.h"
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
@@ -11,6 +12,7 @@
 #include "StatusForm.h"
 #include "TextCompare.h"
 #include "Utility.h"
+#include "ZipCheck.h"
 
 const char* const ExportArchiveName = "QUARVENConfigurationFiles.QvZip";
 
@@ -125,15 +127,32 @@ namespace {
 struct TExportTotals {
   int64_t BytesIn = 0;
   int64_t BytesOut = 0;
+  std::vector<std::string> Names;  // as the save wrote them, in order
+  uint64_t CheckMs = 0;
 };
 
 void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
+    Totals.Names.push_back(Item.StoredName());
     Totals.BytesIn += Item.UncompressedSize();
     Totals.BytesOut += Item.CompressedSize();
     LogDebugFmt("Archived %s: %u bytes, %u in the archive", Item.StoredName(), Item.UncompressedSize(),
                 Item.CompressedSize());
+  }
+}
+
+std::function<void(const std::string&)> NewArchiveHook;
+
+// Reads the new archive back from the disk and checks it with code that did not write it
+// (zlib inflates every entry), before it may replace anything.
+void CheckNewArchive(const std::string& Path, const std::vector<std::string>& Names) {
+  TFileStream File(Path, fmOpenRead | fmShareDenyWrite);
+  try {
+    CheckZipArchive(File, Names);
+  } catch (const ECvZipCheckFailed& Failure) {
+    throw Exception(std::string("The new archive did not pass its check (") + Failure.what() +
+                    "); the previous archive is kept");
   }
 }
 
@@ -163,6 +182,10 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     const size_t RefusedAtCollection = LeftOut.size();
     if (BeforeSave) BeforeSave();
     Zipper.CloseCurrentArchive();
+    if (NewArchiveHook) NewArchiveHook(NewArchive);
+    const ULONGLONG CheckStarted = GetTickCount64();
+    CheckNewArchive(NewArchive, Totals.Names);
+    Totals.CheckMs = GetTickCount64() - CheckStarted;
     PutArchiveInPlace(NewArchive, ArchivePath);
     return Collected - static_cast<int>(LeftOut.size() - RefusedAtCollection);
   } catch (const ECvVMSException& Error) {
@@ -175,6 +198,8 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
 }
 }  // namespace
 
+void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook) { NewArchiveHook = std::move(Hook); }
+
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut) {
   LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)", QV_VERSION_TEXT,
@@ -184,10 +209,11 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
   TExportTotals Totals;
   try {
     const int Archived = WriteFreshArchive(Zipper, BaseFolder, ArchivePath, BeforeSave, LeftOut, Totals);
-    LogAtLevel(Format("Archive written: %s, %d of %d settings files, %d bytes read, %d bytes in the archive, in %d ms; "
-                      "%s",
+    LogAtLevel(Format("Archive written and checked: %s, %d of %d settings files, %d bytes read, %d bytes in the "
+                      "archive, in %d ms (the check %d ms); %s",
                       ArchivePath, Archived, Archived + static_cast<int>(LeftOut.size()), Totals.BytesIn,
                       Totals.BytesOut, static_cast<int64_t>(GetTickCount64() - Started),
+                      static_cast<int64_t>(Totals.CheckMs),
                       LeftOut.empty() ? std::string("every file is in the archive")
                                       : Format(LeftOut.size() == 1 ? "%d file left out" : "%d files left out",
                                                static_cast<int>(LeftOut.size()))),

@@ -105,7 +105,7 @@ int RunUnattended(const TCommandLine& Line) {
     TCvZipper Zipper;
     std::vector<TLeftOutFile> LeftOut;
     const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, nullptr, LeftOut);
-    Output.Out(Format("Archive written: %s (%d of %d settings files from %s)", ArchivePath, Archived,
+    Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", ArchivePath, Archived,
                       Archived + static_cast<int>(LeftOut.size()), BaseFolder));
     for (const TLeftOutFile& F : LeftOut) Output.Err("Not included: " + F.StoredName + " (" + F.Cause + ")");
     return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;

@@ -25,16 +25,40 @@ TEntrySpan CheckLocalHeader(TStream& Source, const TCvZipDirectoryFileHeader& Ce
   TCvZipLocalFileHeader Local;
   Local.LoadFromStream(Source);
   const int64_t End = Start + Local.RecordSize() + Central.CompressedSize;
-  const bool SizesInHeader = (Local.GeneralPurposeBitFlag & 8) == 0;
-  const bool SizesDiffer = Local.CRC32 != Central.CRC32 || Local.CompressedSize != Central.CompressedSize ||
-                           Local.UncompressedSize != Central.UncompressedSize;
-  if (End > EntriesEnd || Local.FileName() != Central.FileName() ||
-      Local.CompressionMethod != Central.CompressionMethod || (SizesInHeader && SizesDiffer)) {
-    throw ECvZipInvalid();
-  }
+  if (End > EntriesEnd || !LocalHeaderMismatch(Local, Central, false).empty()) throw ECvZipInvalid();
   return {Start, End};
 }
+
+std::string Hex(uint32_t Value) {
+  char Text[9];
+  for (int I = 7; I >= 0; --I, Value >>= 4) Text[I] = "0123456789abcdef"[Value & 15];
+  Text[8] = '\0';
+  return Text;
+}
 }  // namespace
+
+std::string LocalHeaderMismatch(const TCvZipLocalFileHeader& Local, const TCvZipDirectoryFileHeader& Central,
+                                bool CompareFlags) {
+  if (Local.FileName() != Central.FileName()) {
+    return "the local header's name \"" + Local.FileName() + "\" differs from the directory's";
+  }
+  if (Local.CompressionMethod != Central.CompressionMethod) {
+    return "the local header's method " + std::to_string(Local.CompressionMethod) + " differs from the directory's " +
+           std::to_string(Central.CompressionMethod);
+  }
+  if (CompareFlags && Local.GeneralPurposeBitFlag != Central.GeneralPurposeBitFlag) {
+    return "the local header's flags " + Hex(Local.GeneralPurposeBitFlag) + " differ from the directory's " +
+           Hex(Central.GeneralPurposeBitFlag);
+  }
+  if ((Local.GeneralPurposeBitFlag & 8) != 0) return std::string();  // they follow the data
+  if (Local.CRC32 != Central.CRC32) {
+    return "the local header's CRC-32 " + Hex(Local.CRC32) + " differs from the directory's " + Hex(Central.CRC32);
+  }
+  if (Local.CompressedSize != Central.CompressedSize || Local.UncompressedSize != Central.UncompressedSize) {
+    return "the local header's sizes differ from the directory's";
+  }
+  return std::string();
+}
 
 void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDirectoryInfo& Info,
                       const std::function<void(std::unique_ptr<TCvZipItem> Item, int32_t Read)>& OnItem) {

@@ -9,6 +9,13 @@
 #include "ArchiveItems.h"
 #include "ZipRecords.h"
 
+// How the local header Local disagrees with its directory record Central, in words ("the
+// name differs: ..."); empty when it agrees. Compared: the name, the method, with
+// CompareFlags the general-purpose flags, and the CRC-32 and sizes when the local header
+// carries them (without flag bit 3).
+std::string LocalHeaderMismatch(const TCvZipLocalFileHeader& Local, const TCvZipDirectoryFileHeader& Central,
+                                bool CompareFlags);
+
 struct TZipDirectoryInfo {
   bool SelfExtracting = false;  // the file starts with "MZ"
   int64_t StubSize = 0;         // for a self-extracting file: the smallest local-header offset

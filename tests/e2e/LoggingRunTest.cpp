@@ -116,7 +116,7 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
       {"info", "Export by MoveQUARVENFiles "},
       {Warn, "Not included: held.ini (in use by another program)"},
       {"<font color=\"#339933\">debug</font>", "Archived plot.xml: 7 bytes, "},
-      {"info", "Archive written: " + Folder->Path() + "story.QvZip, 1 of 2 settings files, 7 bytes read, "},
+      {"info", "Archive written and checked: " + Folder->Path() + "story.QvZip, 1 of 2 settings files, 7 bytes read, "},
       {"info", "Export by MoveQUARVENFiles "},
       {Error, "Export failed: The folder \"" + Folder->Path() + "gone\\\" for the archive does not exist"},
   };

@@ -64,7 +64,7 @@ TEST_F(Unattended, SilentExportWritesTheArchiveAndSaysWhere) {
   const std::string Archive = Out->Path() + "settings.QvZip";
   TProgramRun Run = RunExporter("/INSTALLDIR=\"" + Folder + "\" /Silent /archive=\"" + Archive + "\"");
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
-  EXPECT_NE(Run.Out.find("Archive written: " + Archive), std::string::npos) << Run.Out;
+  EXPECT_NE(Run.Out.find("Archive written and checked: " + Archive), std::string::npos) << Run.Out;
   EXPECT_EQ(Run.Err, "");
   EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
   KeepForCheckers(Archive, "unattended", {"plot.xml", "kvd.ini", "samples/s.ini"});
@@ -274,6 +274,32 @@ TEST_F(Unattended, AFailedExportLeavesThePreviousArchiveAndNoFileOfItsOwn) {
       EXPECT_EQ(FilesStartingWith(R.TempFolder, "VMS").size(), TempFilesBefore);
     }
     DeleteFileA(Archive.c_str());
+  }
+}
+
+TEST_F(Unattended, ANewArchiveDamagedBeforeItsCheckFailsTheExportAndKeepsThePreviousOne) {
+  struct Row {
+    const char* Damage;  // what the corrupting exporter flips in the new archive
+    std::string Found;   // the check's finding, in the message
+  };
+  const Row Rows[] = {
+      {"deflated", "(plot.xml: "},
+      {"stored", "(kvd.ini: the CRC-32 of its data differs from the record's)"},
+      {"name", "(plot.xml: the local header's name \"Plot.xml\" differs from the directory's)"},
+  };
+  const std::string Archive = Out->Path() + "settings.QvZip";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Damage);
+    Out->AddFile("settings.QvZip", OldArchiveBytes);
+    TProgramRun Run = RunProgram(TestProgramFolder() + "corrupting_exporter.exe",
+                                 std::string(R.Damage) + " /installdir=\"" + Folder + "\" /silent /archive=\"" +
+                                     Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err.rfind("Export failed: The new archive did not pass its check (", 0), 0u) << Run.Err;
+    EXPECT_NE(Run.Err.find(R.Found), std::string::npos) << Run.Err;
+    EXPECT_NE(Run.Err.find("); the previous archive is kept"), std::string::npos) << Run.Err;
+    EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+    EXPECT_EQ(FilesStartingWith(Out->Path(), "QVZ"), std::vector<std::string>{});
   }
 }
 

@@ -1,0 +1,29 @@
+// Checking a ZIP archive that the save has written, with code that did not write it: the
+// reader's view of the central directory, every local header against its record, entries
+// that do not overlap, and every entry's data inflated by zlib (or summed, when stored)
+// against the record's size and CRC-32. The data pass through one fixed buffer and are
+// never kept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ArchiveErrors.h"
+#include "Streams.h"
+
+// The first difference the check found: in which entry ("the archive" for the whole) and
+// what differs. The message is "<entry>: <what>".
+class ECvZipCheckFailed : public ECvZipException {
+public:
+  ECvZipCheckFailed(const std::string& Entry, const std::string& What)
+      : ECvZipException(Entry + ": " + What), FEntry(Entry), FWhat(What) {}
+  const std::string& Entry() const { return FEntry; }
+  const std::string& What() const { return FWhat; }
+
+private:
+  std::string FEntry, FWhat;
+};
+
+// Checks the archive in Archive, which must hold exactly the entries ExpectedNames, in
+// that order. Raises ECvZipCheckFailed at the first difference.
+void CheckZipArchive(TStream& Archive, const std::vector<std::string>& ExpectedNames);
