@@ -111,6 +111,16 @@ protected:
     const std::string Hidden = Install->AddFile("user.zdc", "hidden");
     SetFileAttributesA(Hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
   }
+  // Shows Main, types the installation's folder and presses OK; returns the texts of the
+  // message boxes the export showed (each answered with OK).
+  std::vector<std::string> ExportThrough(TMain& Main) const {
+    Main.Show();
+    Main.QvPath().SetText(Install->Path());
+    Application().ProcessMessages();
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    return Answerer.Texts();
+  }
   std::unique_ptr<TTempFolder> Install;
 };
 }  // namespace
@@ -140,15 +150,7 @@ TEST_F(ExportWindow, AFileHeldByAnotherProgramIsNamedAsNotIncluded) {
   HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
   TMain Main;
-  Main.Show();
-  Main.QvPath().SetText(Install->Path());
-  Application().ProcessMessages();
-  std::vector<std::string> Texts;
-  {
-    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
-    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
-    Texts = Answerer.Texts();
-  }
+  const std::vector<std::string> Texts = ExportThrough(Main);
   CloseHandle(Writer);
   ASSERT_EQ(Texts.size(), 2u);
   EXPECT_EQ(Texts[0], CompletionMessage(DesktopArchivePath()));
@@ -201,15 +203,7 @@ TEST_F(ExportWindow, TheCompletionMessageNamesThePlaceTheArchiveIsIn) {
   const std::string Archive = Out.Path() + "moved.QvZip";
   TMain Main;
   Main.ArchivePath = Archive;
-  Main.Show();
-  Main.QvPath().SetText(Install->Path());
-  Application().ProcessMessages();
-  std::vector<std::string> Texts;
-  {
-    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
-    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
-    Texts = Answerer.Texts();
-  }
+  const std::vector<std::string> Texts = ExportThrough(Main);
   ASSERT_EQ(Texts.size(), 1u);
   EXPECT_EQ(Texts[0], "Your QUARVEN configuration has been stored in a file called\n"
                       "            moved.QvZip\n"
@@ -226,15 +220,7 @@ TEST_F(ExportWindow, AfterAFailedExportTheUserIsBackInTheMainWindow) {
   TTempFolder Scratch("qvold");
   CopyFileA(Scratch.AddFile("old.QvZip", "the previous archive").c_str(), Archive.c_str(), FALSE);
   TMain Main;
-  Main.Show();
-  Main.QvPath().SetText(Install->Path());
-  Application().ProcessMessages();
-  std::vector<std::string> Texts;
-  {
-    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
-    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
-    Texts = Answerer.Texts();
-  }
+  const std::vector<std::string> Texts = ExportThrough(Main);
   ASSERT_EQ(Texts.size(), 1u);
   EXPECT_EQ(Texts[0].rfind("Directory does not exist", 0), 0u) << Texts[0];
   EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);  // the progress window is gone
