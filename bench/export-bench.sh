@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Benchmark of the whole unattended export: MoveQUARVENFiles.exe /silent under Wine (Wine
-# start-up included) next to `zip -6` on the same files (the names the exporter's /list
-# gives), runs interleaved, on an installation of about 50 MB and on one twice as large.
-# Prints per installation the median time of RUNS runs, the peak resident memory of each
-# tool (the largest of its runs), the archive sizes and the ratios to zip -6. Every archive
-# is checked with unzip -t.
-#   bench/export-bench.sh [RUNS]        (needs the win64 build)
-# With QV_BENCH_BUSY_CORE=1 a busy loop keeps one core occupied during the runs of both
-# tools: on a virtual machine whose idle cores wake slowly, each of Wine's round trips to
+# Benchmark of the whole unattended export on installations laid out from real files
+# (bench/make-installation.sh FOLDER real KIND): one per kind (small, man, exe, random,
+# png), all kinds in one, and the generated installation of scale 1 as a further row.
+# Three tools archive the same files (the names the exporter's /list gives), runs
+# interleaved:
+#   exporter  MoveQUARVENFiles.exe /silent under Wine, Wine's start-up included
+#   zlibzip   the peer (bench/zlibzip.cpp): zlib's deflate at level 6 under Wine, reading
+#             the files through the Windows API as the exporter does, on one thread
+#   zip -6    Info-ZIP natively
+# The exporter and zlibzip pay the same costs of Wine, so exporter/zlibzip is our own work
+# and zlibzip/zip what Wine adds. Prints per installation and tool the median wall time of
+# RUNS runs, the peak resident memory (the largest of its runs), the archive size, the time
+# ratios to zlibzip and to zip -6, and for the exporter the median duration of the check of
+# its new archive (read back and inflated before it replaces the target) as its log gives
+# it, and that median over the exporter's median time. Every archive is checked with
+# unzip -t.
+#   bench/export-bench.sh [RUNS]        (needs the win64 build: scripts/build.sh win64)
+# With QV_BENCH_BUSY_CORE=1 a busy loop keeps one core occupied during the runs of every
+# tool: on a virtual machine whose idle cores wake slowly, each of Wine's round trips to
 # its server (three per file read) then costs less, which shows how much of the exporter's
 # time is that waiting rather than its own work.
 set -euo pipefail
@@ -15,54 +25,103 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 win64=${QV_BUILD_ROOT:-$root/build}/win64
 exe=$win64/bin/MoveQUARVENFiles.exe
-[ -f "$exe" ] || { echo "build first: scripts/build.sh win64" >&2; exit 2; }
+peer=$win64/bin/zlibzip.exe
+[ -f "$exe" ] && [ -f "$peer" ] || { echo "build first: scripts/build.sh win64" >&2; exit 2; }
 work=$(mktemp -d /tmp/qv-export-bench.XXXXXX)
 busy=
 trap 'rm -rf "$work"; wine_session_stop; [ -z "$busy" ] || kill "$busy"' EXIT
 . "$root/scripts/wine-session.sh"
 wine_session_start
-if [ "${QV_BENCH_BUSY_CORE:-0}" = 1 ]; then
-  (while :; do :; done) &
-  busy=$!
-fi
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 winpath() { echo "Z:${1//\//\\}"; }
 
+# The exporter runs from a copy beside a logger.props, so that each export logs (at info) the
+# row "Archive written and checked: ..., in N ms (the check M ms); ..." to the user's log.
+mkdir -p "$work/program"
+cp "$exe" "$work/program/MoveQUARVENFiles.exe"
+printf 'qvlog.rootLogger=info, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n' > "$work/program/logger.props"
+local_appdata=$(HOME="$wine_home" wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r\n')
+log="$(HOME="$wine_home" winepath -u "$local_appdata" 2>/dev/null)/QUARVEN/QUARVEN MoveQUARVENFiles Log File.html"
+
 # timed FILE COMMAND...: appends "seconds peakKB" of one run to FILE
 timed() {
   local file=$1; shift
-  /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>"$work/stderr" ||
+  local start=$EPOCHREALTIME
+  /usr/bin/time -o "$work/time.txt" -f '%M' "$@" >/dev/null 2>"$work/stderr" ||
     { echo "failed: $*" >&2; cat "$work/stderr" >&2; exit 1; }
-  tail -n 1 "$work/time.txt" >> "$file"
+  local end=$EPOCHREALTIME
+  echo "$(echo "$end - $start" | bc -l) $(tail -n 1 "$work/time.txt")" >> "$file"
 }
 
-printf '%-6s %-10s %8s %8s %10s %12s %9s %9s\n' scale tool files "time s" "peak KB" "size bytes" time/zip size/zip
-for scale in 1 2; do
-  install=$work/Quarven$scale
-  "$root/bench/make-installation.sh" "$install" "$scale" >/dev/null
-  HOME="$wine_home" wine "$exe" "/installdir=$(winpath "$install")" /list 2>/dev/null | cut -f1 > "$work/names"
+unzip_check() { unzip -tqq "$1" >/dev/null || { echo "$1 fails unzip -t" >&2; exit 1; }; }
+
+# One export, timed; appends the check's duration that the run logged to $work/qv.check.
+export_once() {
+  local install=$1 before=0
+  [ -f "$log" ] && before=$(stat -c %s "$log")
+  timed "$work/qv.times" env HOME="$wine_home" wine "$work/program/MoveQUARVENFiles.exe" \
+    "/installdir=$(winpath "$install")" /silent "/archive=$(winpath "$work/qv.QvZip")"
+  [ -f "$log" ] || { echo "the exporter wrote no log at $log" >&2; exit 1; }
+  # A log above 10 MB starts afresh at the next run: then the whole file is this run's.
+  [ "$(stat -c %s "$log")" -ge "$before" ] || before=0
+  local check
+  check=$(tail -c +$((before + 1)) "$log" | grep -o 'Archive written and checked: .*(the check [0-9]* ms)' |
+          tail -n 1 | sed 's/.*(the check \([0-9]*\) ms)/\1/')
+  [ -n "$check" ] || { echo "no 'Archive written and checked' row in $log for this run" >&2; exit 1; }
+  echo "$check" >> "$work/qv.check"
+}
+
+format='%-10s %-9s %6s %10s %8s %8s %10s %9s %8s %8s %8s %12s\n'
+printf "$format" installation tool files bytes "time s" "peak KB" "size bytes" time/peer time/zip size/zip \
+  "check ms" check/export
+for name in small man exe random png all generated; do
+  install=$work/$name
+  if [ "$name" = generated ]; then
+    "$root/bench/make-installation.sh" "$install" 1 >/dev/null
+  else
+    "$root/bench/make-installation.sh" "$install" real "$name" >/dev/null
+  fi
+  HOME="$wine_home" wine "$exe" "/installdir=$(winpath "$install")" /list 2>/dev/null | tr -d '\r' > "$work/list"
+  cut -f1 "$work/list" > "$work/names"
   files=$(wc -l < "$work/names")
-  rm -f "$work/qv.times" "$work/zip.times"
+  bytes=$(awk -F'\t' '{ s += $2 } END { print s }' "$work/list")
+  rm -f "$work"/*.times "$work/qv.check"
+  if [ "${QV_BENCH_BUSY_CORE:-0}" = 1 ]; then
+    (while :; do :; done) &
+    busy=$!
+  fi
   for _ in $(seq "$runs"); do
-    rm -f "$work/qv.QvZip" "$work/zip.zip"
-    timed "$work/qv.times" env HOME="$wine_home" wine "$exe" "/installdir=$(winpath "$install")" /silent \
-      "/archive=$(winpath "$work/qv.QvZip")"
+    rm -f "$work/qv.QvZip" "$work/peer.zip" "$work/zip.zip"
+    export_once "$install"
+    timed "$work/peer.times" env HOME="$wine_home" wine "$peer" "$(winpath "$install")" "$(winpath "$work/list")" \
+      "$(winpath "$work/peer.zip")"
     (cd "$install" && timed "$work/zip.times" zip -q -6 "$work/zip.zip" -@ < "$work/names")
+    for archive in "$work/qv.QvZip" "$work/peer.zip" "$work/zip.zip"; do unzip_check "$archive"; done
   done
-  for archive in "$work/qv.QvZip" "$work/zip.zip"; do
-    unzip -tqq "$archive" >/dev/null || { echo "$archive fails unzip -t" >&2; exit 1; }
+  if [ -n "$busy" ]; then kill "$busy"; busy=; fi
+  declare -A secs peak size
+  for tool in qv peer zip; do
+    secs[$tool]=$(cut -d' ' -f1 "$work/$tool.times" | median)
+    peak[$tool]=$(cut -d' ' -f2 "$work/$tool.times" | sort -n | tail -n 1)
   done
-  zip_time=$(cut -d' ' -f1 "$work/zip.times" | median)
-  zip_size=$(stat -c %s "$work/zip.zip")
-  for tool in qv zip; do
-    t=$(cut -d' ' -f1 "$work/$tool.times" | median)
-    peak=$(cut -d' ' -f2 "$work/$tool.times" | sort -n | tail -n 1)
-    archive=$work/qv.QvZip; [ $tool = zip ] && archive=$work/zip.zip
-    size=$(stat -c %s "$archive")
-    name=exporter; [ $tool = zip ] && name="zip -6"
-    printf '%-6s %-10s %8s %8s %10s %12s %9.2f %9.3f\n' "$scale" "$name" "$files" "$t" "$peak" "$size" \
-      "$(echo "$t / $zip_time" | bc -l)" "$(echo "$size / $zip_size" | bc -l)"
+  size[qv]=$(stat -c %s "$work/qv.QvZip")
+  size[peer]=$(stat -c %s "$work/peer.zip")
+  size[zip]=$(stat -c %s "$work/zip.zip")
+  check=$(median < "$work/qv.check")
+  label=$name
+  for tool in qv peer zip; do
+    case $tool in qv) tool_name=exporter ;; peer) tool_name=zlibzip ;; zip) tool_name="zip -6" ;; esac
+    check_ms=- check_share=-
+    if [ $tool = qv ]; then
+      check_ms=$check
+      check_share=$(printf '%.3f' "$(echo "$check / (${secs[qv]} * 1000)" | bc -l)")
+    fi
+    printf "$format" "$label" "$tool_name" "$files" "$bytes" "$(printf '%.3f' "${secs[$tool]}")" "${peak[$tool]}" \
+      "${size[$tool]}" "$(printf '%.2f' "$(echo "${secs[$tool]} / ${secs[peer]}" | bc -l)")" \
+      "$(printf '%.2f' "$(echo "${secs[$tool]} / ${secs[zip]}" | bc -l)")" \
+      "$(printf '%.3f' "$(echo "${size[$tool]} / ${size[zip]}" | bc -l)")" "$check_ms" "$check_share"
+    label=
   done
-  echo "       ($(du -sb "$install" | cut -f1) bytes in the installation)"
+  rm -rf "$install"
 done
