@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "ArchiveTestSupport.h"
 #include "ExportRun.h"
@@ -314,6 +316,50 @@ TEST_F(Unattended, AFailedExportLeavesThePreviousArchiveAndNoFileOfItsOwn) {
       EXPECT_EQ(FilesStartingWith(R.TempFolder, "VMS").size(), TempFilesBefore);
     }
     DeleteFileA(Archive.c_str());
+  }
+}
+
+TEST_F(Unattended, AFileHeldForAMomentIsArchivedAndOneHeldThroughoutIsNamed) {
+  struct Row {
+    const char* Case;
+    DWORD Access, Share;  // how this test, another program to the exporter, holds plot.xml
+    bool Released;        // 400 ms after the export has begun its archive, else never
+  };
+  const Row Rows[] = {
+      {"written to for a moment", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"locked against reading for a moment", GENERIC_READ, 0, true},
+      {"locked against reading throughout", GENERIC_READ, 0, false},
+  };
+  const std::string Held = Install->Path() + "plot.xml";
+  const std::string Archive = Out->Path() + "held.QvZip";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    DeleteFileA(Archive.c_str());
+    TFileHandle Holder(CreateFileA(Held.c_str(), R.Access, R.Share, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Holder.Valid());
+    std::atomic<bool> Done{false};
+    std::thread Releaser;
+    if (R.Released) {
+      // The new archive's file appears just before the files are collected and read.
+      Releaser = std::thread([&] {
+        while (!Done && FilesStartingWith(Out->Path(), "QVZ").empty()) Sleep(5);
+        Sleep(400);
+        Holder.Reset();
+      });
+    }
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    Done = true;
+    if (Releaser.joinable()) Releaser.join();
+    Holder.Reset();
+    if (R.Released) {
+      EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+      EXPECT_EQ(Run.Err, "");
+      EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+    } else {
+      EXPECT_EQ(Run.ExitCode, 3u);
+      EXPECT_EQ(Run.Err, "Not included: plot.xml (in use by another program)\r\n");
+      EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"kvd.ini", "samples/s.ini"}));
+    }
   }
 }
 
