@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DialogBoxes.h"
 #include "ExportRun.h"
 #include "FileStream.h"
 #include "Forms.h"
@@ -19,16 +20,6 @@
 #include "ZipArchive.h"
 
 namespace {
-BOOL CALLBACK FindMessageBox(HWND Window, LPARAM Param) {
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof Class);
-  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
-    *reinterpret_cast<HWND*>(Param) = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK PrintWindow(HWND Window, LPARAM) {
   char Class[64] = {}, Text[256] = {};
   GetClassNameA(Window, Class, sizeof Class);
@@ -43,21 +34,6 @@ void DumpWindows(DWORD Thread) {
   EnumThreadWindows(Thread, PrintWindow, 0);
 }
 
-BOOL CALLBACK FindChildByText(HWND Child, LPARAM Param) {
-  auto* Search = reinterpret_cast<std::pair<std::string, HWND>*>(Param);
-  char Text[64] = {};
-  GetWindowTextA(Child, Text, sizeof Text);
-  if (Search->first != Text) return TRUE;
-  Search->second = Child;
-  return FALSE;
-}
-
-HWND ChildWithText(HWND Parent, const std::string& Text) {
-  std::pair<std::string, HWND> Search{Text, nullptr};
-  EnumChildWindows(Parent, FindChildByText, reinterpret_cast<LPARAM>(&Search));
-  return Search.second;
-}
-
 // Answers every message box of Thread, keeping their texts, until stopped: by pressing the
 // button whose label Choose gives for the box's text, or with OK when it gives none.
 class TMessageBoxAnswerer {
@@ -68,9 +44,7 @@ public:
           int Waited = 0;
           while (!FStop) {
             if (++Waited == 600) DumpWindows(Thread);  // 30 s without an end: show what is there
-            HWND Box = nullptr;
-            EnumThreadWindows(Thread, FindMessageBox, reinterpret_cast<LPARAM>(&Box));
-            if (Box) {
+            if (HWND Box = DialogOf(Thread)) {
               HWND Text = GetDlgItem(Box, 0xFFFF);  // the message box's text
               char Buffer[4096] = {};
               if (Text) GetWindowTextA(Text, Buffer, sizeof Buffer);

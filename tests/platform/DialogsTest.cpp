@@ -6,30 +6,10 @@
 #include <functional>
 #include <thread>
 
+#include "DialogBoxes.h"
 #include "Dialogs.h"
 
 namespace {
-BOOL CALLBACK FindDialogBox(HWND Window, LPARAM Param) {
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof Class);
-  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
-    *reinterpret_cast<HWND*>(Param) = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Finds the visible dialog box that Thread shows, waiting up to ten seconds.
-HWND WaitForDialogOf(DWORD Thread) {
-  for (int Tick = 0; Tick < 100; ++Tick) {
-    HWND Found = nullptr;
-    EnumThreadWindows(Thread, FindDialogBox, reinterpret_cast<LPARAM>(&Found));
-    if (Found) return Found;
-    Sleep(100);
-  }
-  return nullptr;
-}
-
 // A push button of a dialog box as the user sees it.
 struct TButtonSeen {
   std::string Text;
@@ -55,21 +35,6 @@ std::vector<TButtonSeen> ButtonsOf(HWND Box) {
   EnumChildWindows(Box, CollectButton, reinterpret_cast<LPARAM>(&Buttons));
   std::sort(Buttons.begin(), Buttons.end(), [](const TButtonSeen& A, const TButtonSeen& B) { return A.Left < B.Left; });
   return Buttons;
-}
-
-BOOL CALLBACK FindChildByText(HWND Child, LPARAM Param) {
-  auto* Search = reinterpret_cast<std::pair<std::string, HWND>*>(Param);
-  char Text[64] = {};
-  GetWindowTextA(Child, Text, sizeof Text);
-  if (Search->first != Text) return TRUE;
-  Search->second = Child;
-  return FALSE;
-}
-
-HWND ChildWithText(HWND Parent, const std::string& Text) {
-  std::pair<std::string, HWND> Search{Text, nullptr};
-  EnumChildWindows(Parent, FindChildByText, reinterpret_cast<LPARAM>(&Search));
-  return Search.second;
 }
 }  // namespace
 
