@@ -2,6 +2,7 @@
 // holds the settings, and collecting and saving them into the archive.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ struct TLeftOutFile {
 // folder to collect from: the data folder when it differs from the install folder (exact,
 // case-sensitive comparison), else the install folder.
 std::string ResolveBaseFolder(const std::string& InstallFolder);
+
+// Ids of the main application's processes started from InstallFolder's kvd.exe, lowest
+// first. While it runs, its latest settings may not be saved yet, and the files it holds
+// open cannot be read.
+std::vector<uint32_t> RunningMainApplication(const std::string& InstallFolder);
+
+// "Quarven is running (kvd.exe, process 1234)"; with several, "... processes 12, 34)".
+std::string MainApplicationRunningText(const std::vector<uint32_t>& Processes);
 
 // Desktop folder followed by the archive's name.
 std::string DesktopArchivePath();

@@ -8,6 +8,8 @@
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
+#include "MainForm.h"
+#include "RunningProcesses.h"
 #include "SharedFilePath.h"
 #include "StatusForm.h"
 #include "TextCompare.h"
@@ -41,6 +43,17 @@ std::string ResolveBaseFolder(const std::string& InstallFolder) {
   const std::string DataFolder = GetSharedDataPath("?", true);
   // An empty answer names no folder: collecting from it would search the current folder.
   return !DataFolder.empty() && DataFolder != GetProgramFolder() ? DataFolder : InstallFolder;
+}
+
+std::vector<uint32_t> RunningMainApplication(const std::string& InstallFolder) {
+  return ProcessesRunningImage(IncludeTrailingBackslash(InstallFolder) + MainApplicationExe);
+}
+
+std::string MainApplicationRunningText(const std::vector<uint32_t>& Processes) {
+  std::string Ids;
+  for (uint32_t Id : Processes) Ids += (Ids.empty() ? "" : ", ") + std::to_string(Id);
+  return Format("Quarven is running (%s, %s %s)", MainApplicationExe, Processes.size() == 1 ? "process" : "processes",
+                Ids);
 }
 
 std::string DesktopArchivePath() { return GetDesktopFolder() + ExportArchiveName; }

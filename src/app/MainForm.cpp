@@ -2,7 +2,9 @@
 #include "MainForm.h"
 
 #include "Dialogs.h"
+#include "ExportRun.h"
 #include "Files.h"
+#include "Logging.h"
 #include "StatusForm.h"
 
 const char* const MainApplicationExe = "kvd.exe";
@@ -76,6 +78,25 @@ std::vector<TControlProperties> MainControls() {
 
   return {Label1, Label2, DirBtn, QvPath, OkBtn, CancelBtn};
 }
+
+// While Quarven runs from InstallFolder, asks the user to close it first: Retry looks
+// again, Ignore exports anyway. False when the user cancels the export.
+bool QuarvenClosedOrIgnored(const std::string& InstallFolder) {
+  for (;;) {
+    const std::vector<uint32_t> Running = RunningMainApplication(InstallFolder);
+    if (Running.empty()) return true;
+    const std::string Text = MainApplicationRunningText(Running);
+    switch (AskRetryIgnoreCancel(Text + ". Close it first so that its latest settings are saved, then press Retry.")) {
+      case raRetry:
+        break;
+      case raIgnore:
+        LogAtLevel(Text + ": the user exports all the same", LogLevelWarn);
+        return true;
+      case raCancel:
+        return false;
+    }
+  }
+}
 }  // namespace
 
 TMain::TMain() : TForm(MainProperties()) {
@@ -104,6 +125,8 @@ void TMain::DirBtnClick() {
 void TMain::OkBtnClick() {
   std::string InstallFolder = QvPath().Text();
   if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
+  // Nothing is exported, and the main window stays, when the user would rather wait.
+  if (!QuarvenClosedOrIgnored(InstallFolder)) return;
   bool Succeeded = false;
   {
     // An error while the progress window is made leaves this handler: the main window

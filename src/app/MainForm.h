@@ -18,6 +18,8 @@ public:
   void QvPathChange();
   void DirBtnClick();
   // Runs the export in the progress window; the program ends after a successful one.
+  // While Quarven runs from the folder, the user is first asked to close it: Retry looks
+  // again, Ignore exports anyway, Cancel returns to this window.
   void OkBtnClick();
   void CancelBtnClick();
 

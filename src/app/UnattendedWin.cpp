@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Format.h"
 #include "ListOfUserConfigurableKVDFiles.h"
+#include "Logging.h"
 #include "MainForm.h"
 #include "StatusForm.h"
 #include "Unattended.h"
@@ -100,6 +101,15 @@ int RunUnattended(const TCommandLine& Line) {
   try {
     const std::string BaseFolder = ResolveBaseFolder(Folder);
     if (Line.List) return ListCollection(BaseFolder, Output);
+
+    // A script cannot be asked to wait: it is told, and the export goes on.
+    const std::vector<uint32_t> Running = RunningMainApplication(Folder);
+    if (!Running.empty()) {
+      const std::string Text = MainApplicationRunningText(Running);
+      Output.Err("Warning: " + Text + ": its latest settings may not be saved yet, and files it holds open may be left "
+                 "out. Close it and export again to be sure.");
+      LogAtLevel(Text + " while exporting unattended", LogLevelWarn);
+    }
 
     const std::string ArchivePath = Line.Archive.empty() ? DesktopArchivePath() : FullPathOf(Line.Archive);
     TCvZipper Zipper;

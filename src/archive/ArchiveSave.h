@@ -2,6 +2,8 @@
 // as the ZIP archive's compression callbacks.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "FileStream.h"
@@ -30,13 +32,24 @@ struct TCvItemCompression {
 // ItemStream, with its attributes, size and last-write time.
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream);
 
+// A file that another program has open (a sharing or lock violation) is tried this many
+// times more, this far apart, before it is left out: a program saving its settings, a
+// virus scanner or a backup holds a file for a moment. Any other failure is final at once.
+constexpr int32_t ItemFileOpenRetries = 3;
+constexpr uint32_t ItemFileOpenRetryDelayMs = 300;
+
+// Waits Milliseconds before the next try to open a file; false ends the tries (the save no
+// longer needs the file).
+using TCvRetryWait = std::function<bool(uint32_t Milliseconds)>;
+
 // Compresses Source into ItemStream: deflated, stored, or the smaller of both, as the
 // archive's settings say.
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source);
 
 // The steps of InsertFile: opens the item's disk file from the current folder, and sets
-// the item's attributes, size and last-write time from it.
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item);
+// the item's attributes, size and last-write time from it. While another program has the
+// file open, Wait comes before each further try; the last failure is raised.
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait);
 // Compresses Source into Compressed, an empty stream, and sets the item's method, flags,
 // size and CRC-32; FinishItem then puts Compressed into the item stream.
 void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);

@@ -91,12 +91,15 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output,
   if (Abort) throw ECvUserAbort();
 }
 
+// The system's answer when another program has the file open in a way that excludes ours.
+bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
+
 // Runs Attempt until it succeeds or fails for a reason other than a passing lock: the
 // shell, an indexer or a virus scanner may hold a new file on the Desktop for a moment.
 // Attempt returns 0 on success, else the system's error code.
 DWORD RetryWhileLocked(const std::function<DWORD()>& Attempt) {
   DWORD Error = Attempt();
-  for (int Retry = 0; Retry < 50 && (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION); ++Retry) {
+  for (int Retry = 0; Retry < 50 && HeldByAnotherProgram(Error); ++Retry) {
     Sleep(100);
     Error = Attempt();
   }
@@ -149,13 +152,23 @@ uint32_t TCvSpanLayout::OffsetOf(int64_t Position) const {
   return static_cast<uint32_t>(Position - DiskOf(Position) * Capacity);
 }
 
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item) {
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait) {
   std::string Path = Item.DiskPath;
   if (Path.size() >= MAX_PATH) {
     throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
   }
   if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);
-  auto File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+  std::unique_ptr<TFileStream> File;
+  for (int32_t Retries = 0; !File; ++Retries) {
+    try {
+      File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+    } catch (const EFOpenError& Error) {
+      if (!HeldByAnotherProgram(Error.SystemCode()) || Retries == ItemFileOpenRetries ||
+          !Wait(ItemFileOpenRetryDelayMs)) {
+        throw;
+      }
+    }
+  }
   Item.SetExternalFileAttributes(GetFileAttributesA(Path.c_str()));
   const int64_t Size = File->Size();
   if (Size > MaxItemSize) {
@@ -171,7 +184,10 @@ void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   std::unique_ptr<TFileStream> File;
   {
     TCurrentFolder Folder(Archive.BaseDirectory());
-    File = OpenItemFile(Item);
+    File = OpenItemFile(Item, [](uint32_t Milliseconds) {
+      Sleep(Milliseconds);
+      return true;
+    });
   }
   CompressStream(Archive, Item, ItemStream, *File);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -159,7 +160,13 @@ void TCvItemReadAhead::Work() {
 
 void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
   try {
-    std::unique_ptr<TFileStream> File = OpenItemFile(Job.Prepared);
+    // A file another program holds is tried again here, and not again by the loop, which
+    // takes the outcome. The wait lets go of the lock, so that the other workers and the
+    // loop go on meanwhile, and it ends early when the save stops.
+    std::unique_ptr<TFileStream> File = OpenItemFile(Job.Prepared, [this](uint32_t Milliseconds) {
+      std::unique_lock<std::mutex> Guard(FLock);
+      return !FChanged.wait_for(Guard, std::chrono::milliseconds(Milliseconds), [this] { return FStop.load(); });
+    });
     const int64_t Size = File->Size();
     if (Size > FLimits.LargestFile) {
       Job.LeftToLoop = true;

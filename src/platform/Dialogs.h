@@ -1,4 +1,5 @@
-// The information message dialog and the shell's folder-browse dialog.
+// The information message dialog, the question with Retry, Ignore and Cancel, and the
+// shell's folder-browse dialog.
 #pragma once
 
 #include <string>
@@ -7,6 +8,11 @@
 void ShowMessageDialog(const std::string& Text);
 // The same with a warning sign.
 void ShowWarningDialog(const std::string& Text);
+
+enum TRetryAnswer { raRetry, raIgnore, raCancel };
+// Shows Text with a warning sign and the buttons Retry (the default), Ignore and Cancel, in
+// this order, and waits for the answer; Esc and the close box answer Cancel.
+TRetryAnswer AskRetryIgnoreCancel(const std::string& Text);
 
 // Lets the user choose a file-system folder. Root: the top of the tree (empty: the whole
 // shell namespace); Directory: on entry the folder to select first (ignored when empty or

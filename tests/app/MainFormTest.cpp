@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "DialogBoxes.h"
 #include "Forms.h"
 #include "MainForm.h"
 #include "ProgramRun.h"
@@ -46,35 +47,6 @@ protected:
   std::unique_ptr<TMain> Main;
 };
 
-BOOL CALLBACK FindDialogBox(HWND Window, LPARAM Param) {
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof Class);
-  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
-    *reinterpret_cast<HWND*>(Param) = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Finds the visible dialog box that Thread shows, waiting up to ten seconds.
-HWND WaitForDialogOf(DWORD Thread) {
-  for (int Tick = 0; Tick < 100; ++Tick) {
-    HWND Found = nullptr;
-    EnumThreadWindows(Thread, FindDialogBox, reinterpret_cast<LPARAM>(&Found));
-    if (Found) return Found;
-    Sleep(100);
-  }
-  return nullptr;
-}
-
-BOOL CALLBACK MatchChildText(HWND Child, LPARAM Param) {
-  auto* Search = reinterpret_cast<std::pair<std::string, bool>*>(Param);
-  char Buffer[256] = {};
-  GetWindowTextA(Child, Buffer, sizeof Buffer);
-  if (Search->first == Buffer) Search->second = true;
-  return !Search->second;
-}
-
 // The text of the item selected in the folder dialog's tree, or empty.
 std::string SelectedFolderName(HWND Dialog) {
   HWND Tree = FindWindowExA(Dialog, nullptr, "SysTreeView32", nullptr);
@@ -89,12 +61,6 @@ std::string SelectedFolderName(HWND Dialog) {
   Query.cchTextMax = sizeof Text;
   SendMessageA(Tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&Query));
   return Text;
-}
-
-bool HasChildWithText(HWND Parent, const std::string& Text) {
-  std::pair<std::string, bool> Search{Text, false};
-  EnumChildWindows(Parent, MatchChildText, reinterpret_cast<LPARAM>(&Search));
-  return Search.second;
 }
 }  // namespace
 
@@ -205,7 +171,7 @@ TEST_F(MainWindow, BrowseButtonOpensTheFolderDialogAndIsReleasedAfterCancel) {
     HWND Dialog = WaitForDialogOf(GuiThread);
     if (!Dialog) return;
     DialogSeen = true;
-    TitleSeen = HasChildWithText(Dialog, "QUARVEN Install Directory");
+    TitleSeen = ChildWithText(Dialog, "QUARVEN Install Directory") != nullptr;
     DownWhileOpen = Main->DirBtn().Down();
     PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
   });

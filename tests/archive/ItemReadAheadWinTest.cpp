@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <random>
+#include <thread>
 
 #include "ArchiveErrors.h"
 #include "ArchiveTestSupport.h"
+#include "Handles.h"
 #include "ItemReadAhead.h"
 #include "TempFolder.h"
 #include "Zipper.h"
@@ -48,15 +50,26 @@ protected:
   static std::string Name(int I) { return "file" + std::to_string(I) + ".ini"; }
 
   // Saves every .ini file of the base folder (sub-folders too) with the given limits;
-  // held.ini is open for writing by another program meanwhile. Abort, when set, sees each
-  // progress step and may stop the save.
+  // held.ini is open for writing by another program meanwhile, for the whole save unless
+  // HeldMs says for how long (0: not at all). Abort, when set, sees each progress step and
+  // may stop the save.
   TSaveOutcome Save(const TCvReadAheadLimits& Limits, TCvZipSupportedMethod Method, TCvZipDeflationOption Deflation,
-                    const std::function<bool(const std::string&, int)>& Abort = nullptr) {
+                    const std::function<bool(const std::string&, int)>& Abort = nullptr, DWORD HeldMs = INFINITE) {
     SetItemReadAheadLimits(Limits);
     const std::string ArchivePath = Root->Path() + "out" + std::to_string(++Saves) + ".QvZip";
     TSaveOutcome Outcome;
-    HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(Writer, INVALID_HANDLE_VALUE);
+    TFileHandle Writer;
+    if (HeldMs > 0) {
+      Writer.Reset(CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      EXPECT_TRUE(Writer.Valid());
+    }
+    std::thread Releaser;
+    if (HeldMs > 0 && HeldMs != INFINITE) {
+      Releaser = std::thread([&Writer, HeldMs] {
+        Sleep(HeldMs);
+        Writer.Reset();
+      });
+    }
     try {
       TCvZipper Zipper;
       Zipper.SetForceArchiveKind(true);
@@ -80,7 +93,8 @@ protected:
     } catch (const Exception& E) {
       Outcome.Error = E.Message();
     }
-    CloseHandle(Writer);
+    if (Releaser.joinable()) Releaser.join();
+    Writer.Reset();
     Outcome.Archive = ReadFileBytes(ArchivePath);
     return Outcome;
   }
@@ -127,5 +141,28 @@ TEST_F(ItemReadAhead, AbortsAskedInTheProgressEndAsInTheLoop) {
     const TSaveOutcome Ahead = Save(Tight, Method, doNormal, AbortHalfway);
     ExpectSame(Loop, Ahead);
     EXPECT_EQ(!Ahead.Error.empty(), Method == smStored) << Ahead.Error;
+  }
+}
+
+TEST_F(ItemReadAhead, AFileHeldForAMomentIsTriedAgainOnceAndArchivedAsIfFree) {
+  for (const TCvReadAheadLimits& Limits : {InTheLoop, Tight}) {
+    SCOPED_TRACE(Limits.Workers == 0 ? "in the loop" : "read ahead");
+    ULONGLONG Started = GetTickCount64();
+    const TSaveOutcome Free = Save(Limits, smBestMethod, doNormal, nullptr, 0);
+    const ULONGLONG FreeTook = GetTickCount64() - Started;
+    EXPECT_EQ(Free.Failures, std::vector<std::string>{});
+    // Released 400 ms into the save: a later try opens it, and the archive is the same.
+    const TSaveOutcome Released = Save(Limits, smBestMethod, doNormal, nullptr, 400);
+    ExpectSame(Free, Released);
+    EXPECT_EQ(ReadBack(Root->Path() + "out" + std::to_string(Saves) + ".QvZip")->Count(), 46);
+    // Held throughout: three more tries 300 ms apart, by the worker or by the loop; tries
+    // by both would take 0.9 s more.
+    Started = GetTickCount64();
+    const TSaveOutcome Held = Save(Limits, smBestMethod, doNormal);
+    const ULONGLONG HeldTook = GetTickCount64() - Started;
+    ASSERT_EQ(Held.Failures.size(), 1u);
+    EXPECT_EQ(Held.Failures[0].rfind("held.ini: ", 0), 0u);
+    EXPECT_GE(HeldTook, 3u * 300u);
+    EXPECT_LT(HeldTook, FreeTook + 5u * 300u) << "the held file was tried again more than once over";
   }
 }

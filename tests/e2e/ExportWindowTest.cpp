@@ -5,28 +5,21 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "DialogBoxes.h"
 #include "ExportRun.h"
 #include "FileStream.h"
 #include "Forms.h"
 #include "MainForm.h"
+#include "RunningKvd.h"
 #include "StatusForm.h"
 #include "TempFolder.h"
 #include "ZipArchive.h"
 
 namespace {
-BOOL CALLBACK FindMessageBox(HWND Window, LPARAM Param) {
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof Class);
-  if (std::string(Class) == "#32770" && IsWindowVisible(Window)) {
-    *reinterpret_cast<HWND*>(Param) = Window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK PrintWindow(HWND Window, LPARAM) {
   char Class[64] = {}, Text[256] = {};
   GetClassNameA(Window, Class, sizeof Class);
@@ -41,17 +34,17 @@ void DumpWindows(DWORD Thread) {
   EnumThreadWindows(Thread, PrintWindow, 0);
 }
 
-// Answers every message box of Thread with OK, keeping their texts, until stopped.
+// Answers every message box of Thread, keeping their texts, until stopped: by pressing the
+// button whose label Choose gives for the box's text, or with OK when it gives none.
 class TMessageBoxAnswerer {
 public:
-  explicit TMessageBoxAnswerer(DWORD Thread)
-      : FWorker([this, Thread] {
+  using TChoice = std::function<std::string(const std::string& Text)>;
+  explicit TMessageBoxAnswerer(DWORD Thread, TChoice Choose = nullptr)
+      : FWorker([this, Thread, Choose] {
           int Waited = 0;
           while (!FStop) {
             if (++Waited == 600) DumpWindows(Thread);  // 30 s without an end: show what is there
-            HWND Box = nullptr;
-            EnumThreadWindows(Thread, FindMessageBox, reinterpret_cast<LPARAM>(&Box));
-            if (Box) {
+            if (HWND Box = DialogOf(Thread)) {
               HWND Text = GetDlgItem(Box, 0xFFFF);  // the message box's text
               char Buffer[4096] = {};
               if (Text) GetWindowTextA(Text, Buffer, sizeof Buffer);
@@ -60,7 +53,12 @@ public:
                 FTexts.push_back(Buffer);
               }
               std::fprintf(stderr, "message box: %s\n", Buffer);
-              SendMessageA(Box, WM_COMMAND, IDOK, 0);
+              const std::string Label = Choose ? Choose(Buffer) : std::string();
+              if (HWND Button = Label.empty() ? nullptr : ChildWithText(Box, Label)) {
+                SendMessageA(Button, BM_CLICK, 0, 0);
+              } else {
+                SendMessageA(Box, WM_COMMAND, IDOK, 0);
+              }
               Sleep(200);
             }
             Sleep(50);
@@ -228,5 +226,68 @@ TEST_F(ExportWindow, AfterAFailedExportTheUserIsBackInTheMainWindow) {
   EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
   EXPECT_TRUE(Main.OkBtn().Enabled());  // the user may correct the folder and try again
   EXPECT_EQ(ReadAll(Archive), "the previous archive");
+  DeleteFileA(Archive.c_str());
+}
+
+TEST_F(ExportWindow, WhileQuarvenRunsOkAsksToCloseItFirst) {
+  // How the user answers each "Quarven is running" box; every other box gets OK.
+  enum TAnswer { Retry, EndItThenRetry, Ignore, Cancel };
+  struct Row {
+    const char* Case;
+    std::vector<TAnswer> Answers;
+    bool Exports;
+  };
+  const Row Rows[] = {
+      {"Retry while it runs asks again; Retry once it has ended exports", {Retry, EndItThenRetry}, true},
+      {"Ignore exports while it runs", {Ignore}, true},
+      {"Cancel returns to the main window", {Cancel}, false},
+  };
+  const std::string Image = PlaceKvdStandIn(Install->Path());
+  const std::string Archive = DesktopArchivePath();
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    DeleteFileA(Archive.c_str());
+    TRunningKvd Quarven(Image);
+    ASSERT_TRUE(Quarven.Started());
+    const std::string Running = "Quarven is running (kvd.exe, process " + std::to_string(Quarven.Id()) +
+                                "). Close it first so that its latest settings are saved, then press Retry.";
+    std::vector<std::string> Texts;
+    {
+      TMain Main;
+      Main.Show();
+      Main.QvPath().SetText(Install->Path());
+      Application().ProcessMessages();
+      size_t Answered = 0;
+      TMessageBoxAnswerer Answerer(GetCurrentThreadId(), [&](const std::string& Text) -> std::string {
+        if (Text != Running || Answered == R.Answers.size()) return std::string();
+        switch (R.Answers[Answered++]) {
+          case Retry: return "&Retry";
+          case EndItThenRetry: Quarven.End(); return "&Retry";
+          case Ignore: return "&Ignore";
+          case Cancel: return "Cancel";
+        }
+        return std::string();
+      });
+      SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+      Texts = Answerer.Texts();
+      EXPECT_EQ(Application().Terminated(), R.Exports);  // after an export the program ends
+      if (!R.Exports) {
+        EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
+        EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);
+      }
+    }
+    std::vector<std::string> Expected(R.Answers.size(), Running);
+    if (R.Exports) Expected.push_back(CompletionMessage(Archive));
+    EXPECT_EQ(Texts, Expected);
+    EXPECT_EQ(GetFileAttributesA(Archive.c_str()) != INVALID_FILE_ATTRIBUTES, R.Exports);
+    if (R.Exports) {
+      EXPECT_EQ(ArchiveNames(Archive), (std::vector<std::string>{"plot.xml", "KVDuser.ini", "samples/abc.jdt"}));
+    }
+    // The next row starts as a fresh program would: no request to end it is waiting.
+    MSG Message;
+    while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    Application().Initialize();
+  }
   DeleteFileA(Archive.c_str());
 }

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "ArchiveTestSupport.h"
 #include "ExportRun.h"
 #include "Files.h"
 #include "Format.h"
 #include "Handles.h"
 #include "ProgramRun.h"
+#include "RunningKvd.h"
 #include "TempFolder.h"
 
 namespace {
@@ -80,6 +86,42 @@ TEST_F(Unattended, FilesInUseAreNamedAndTheExitCodeSaysSo) {
   EXPECT_EQ(Run.ExitCode, 3u);
   EXPECT_EQ(Run.Err, "Not included: plot.xml (in use by another program)\r\n");
   EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"kvd.ini", "samples/s.ini"}));
+}
+
+TEST_F(Unattended, AnExportWhileQuarvenRunsWarnsNamingItsProcessesAndGoesOn) {
+  const std::string Image = PlaceKvdStandIn(Install->Path());
+  std::vector<std::unique_ptr<TRunningKvd>> Running;
+  for (int I = 0; I < 2; ++I) {
+    Running.push_back(std::make_unique<TRunningKvd>(Image));
+    ASSERT_TRUE(Running.back()->Started());
+  }
+  const std::string Ids = std::to_string(std::min(Running[0]->Id(), Running[1]->Id())) + ", " +
+                          std::to_string(std::max(Running[0]->Id(), Running[1]->Id()));
+  const std::string Later = ": its latest settings may not be saved yet, and files it holds open may be left out. "
+                            "Close it and export again to be sure.\r\n";
+  struct Row {
+    size_t StillRunning;  // the rows end the processes one by one
+    const char* Switch;
+    std::string Warning;
+  };
+  const Row Rows[] = {
+      {2, "/silent", "Warning: Quarven is running (kvd.exe, processes " + Ids + ")" + Later},
+      {1, "/list", ""},  // listing reads no file and writes none
+      {1, "/silent", "Warning: Quarven is running (kvd.exe, process " + std::to_string(Running[0]->Id()) + ")" + Later},
+      {0, "/silent", ""},
+  };
+  const std::string Archive = Out->Path() + "running.QvZip";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(std::to_string(R.StillRunning) + " running, " + R.Switch);
+    while (Running.size() > R.StillRunning) Running.pop_back();
+    DeleteFileA(Archive.c_str());
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" " + R.Switch + " /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+    EXPECT_EQ(Run.Err, R.Warning);
+    if (std::string(R.Switch) == "/silent") {
+      EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+    }
+  }
 }
 
 TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
@@ -300,6 +342,50 @@ TEST_F(Unattended, ANewArchiveDamagedBeforeItsCheckFailsTheExportAndKeepsThePrev
     EXPECT_NE(Run.Err.find("); the previous archive is kept"), std::string::npos) << Run.Err;
     EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
     EXPECT_EQ(FilesStartingWith(Out->Path(), "QVZ"), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Unattended, AFileHeldForAMomentIsArchivedAndOneHeldThroughoutIsNamed) {
+  struct Row {
+    const char* Case;
+    DWORD Access, Share;  // how this test, another program to the exporter, holds plot.xml
+    bool Released;        // 400 ms after the export has begun its archive, else never
+  };
+  const Row Rows[] = {
+      {"written to for a moment", GENERIC_WRITE, FILE_SHARE_READ, true},
+      {"locked against reading for a moment", GENERIC_READ, 0, true},
+      {"locked against reading throughout", GENERIC_READ, 0, false},
+  };
+  const std::string Held = Install->Path() + "plot.xml";
+  const std::string Archive = Out->Path() + "held.QvZip";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    DeleteFileA(Archive.c_str());
+    TFileHandle Holder(CreateFileA(Held.c_str(), R.Access, R.Share, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(Holder.Valid());
+    std::atomic<bool> Done{false};
+    std::thread Releaser;
+    if (R.Released) {
+      // The new archive's file appears just before the files are collected and read.
+      Releaser = std::thread([&] {
+        while (!Done && FilesStartingWith(Out->Path(), "QVZ").empty()) Sleep(5);
+        Sleep(400);
+        Holder.Reset();
+      });
+    }
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    Done = true;
+    if (Releaser.joinable()) Releaser.join();
+    Holder.Reset();
+    if (R.Released) {
+      EXPECT_EQ(Run.ExitCode, 0u) << Run.Err;
+      EXPECT_EQ(Run.Err, "");
+      EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+    } else {
+      EXPECT_EQ(Run.ExitCode, 3u);
+      EXPECT_EQ(Run.Err, "Not included: plot.xml (in use by another program)\r\n");
+      EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"kvd.ini", "samples/s.ini"}));
+    }
   }
 }
 
