@@ -51,9 +51,9 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
 // file open, Wait comes before each further try; the last failure is raised.
 std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait);
 // Compresses Source into Compressed, an empty stream, and sets the item's method, flags,
-// size and CRC-32; FinishItem then puts Compressed into the item stream.
+// size and CRC-32; FinishedInPlace then sets the fields that the compressed data give.
 void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);
-void FinishItem(TCvZipItem& Item, TStream& ItemStream, TStream& Compressed);
+void FinishedInPlace(TCvZipItem& Item, TStream& Compressed);
 
 // The largest file the archive takes: sizes and offsets are 32-bit, and every item passes
 // through a work stream of at most 2^31 - 1 bytes.

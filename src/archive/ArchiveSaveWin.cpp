@@ -169,14 +169,18 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
       }
     }
   }
-  Item.SetExternalFileAttributes(GetFileAttributesA(Path.c_str()));
-  const int64_t Size = File->Size();
+  // Attributes, size and last-write time in one question to the open file: every call
+  // costs a round trip to the system (to the server, under Wine), and a save asks it
+  // thousands of times.
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!GetFileInformationByHandle(File->Handle(), &Info)) RaiseLastOSError("Cannot examine \"" + Path + "\"");
+  Item.SetExternalFileAttributes(Info.dwFileAttributes);
+  const int64_t Size = (static_cast<int64_t>(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow;
   if (Size > MaxItemSize) {
     throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
   }
   Item.SetUncompressedSize(static_cast<uint32_t>(Size));
-  FILETIME Written;
-  if (GetFileTime(File->Handle(), nullptr, nullptr, &Written)) SetItemTimeFromFileTime(Item, Written);
+  SetItemTimeFromFileTime(Item, Info.ftLastWriteTime);
   return File;
 }
 
@@ -198,9 +202,10 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
     Item.SetExternalFileAttributes(0);
   }
   TArchiveItemProgress Progress(Archive);
-  TCvVirtualMemoryStream Compressed(Archive.TempDirectory());
-  CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, Compressed);
-  FinishItem(Item, ItemStream, Compressed);
+  // Straight into the item stream, which is empty: a stream in between would only be
+  // copied once more.
+  CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, ItemStream);
+  FinishedInPlace(Item, ItemStream);
 }
 
 void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
@@ -240,9 +245,8 @@ void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
   R.VersionNeededToExtract = R.CompressionMethod == ZipMethodDeflated ? 20 : 10;
 }
 
-void FinishItem(TCvZipItem& Item, TStream& ItemStream, TStream& Compressed) {
-  ItemStream.CopyFrom(Compressed, 0);
-  Item.SetCompressedSize(static_cast<uint32_t>(ItemStream.Size()));
+void FinishedInPlace(TCvZipItem& Item, TStream& Compressed) {
+  Item.SetCompressedSize(static_cast<uint32_t>(Compressed.Size()));
   Item.Record().InternalFileAttributes = 0;
 }
 
@@ -295,15 +299,17 @@ void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& Centr
     R.DiskNumberStart = Layout.DiskOf(Start);
     R.RelativeOffsetOfLocalHeader = Layout.OffsetOf(Start);
     TCvVirtualMemoryStream ItemStream(TempDirectory());
+    std::unique_ptr<TStream> Delivered;  // compressed ahead: goes into the work stream as it is
     if (Item.Action == iaStreamAdd) {
       if (!InsertFromStreamHelper || !InputStream()) throw ECvZipNoInsertion();
       InsertFromStreamHelper(*this, Item, *InputStream(), ItemStream);
     } else {
       if (!InsertHelper) throw ECvZipNoInsertion();
-      if (!ReadAhead || !ReadAhead->Deliver(Item, ItemStream)) InsertHelper(*this, Item, ItemStream);
+      if (ReadAhead) Delivered = ReadAhead->Deliver(Item);
+      if (!Delivered) InsertHelper(*this, Item, ItemStream);
     }
     TCvZipLocalFileHeader(R).SaveToStream(Work);
-    Work.CopyFrom(ItemStream, 0);
+    Work.CopyFrom(Delivered ? *Delivered : ItemStream, 0);
     R.SaveToStream(CentralDirectory);
   } catch (const ECvUserAbort&) {
     throw;

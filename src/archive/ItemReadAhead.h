@@ -5,8 +5,8 @@
 // its turn and gets exactly what compressing it in place would give: the same bytes and
 // record fields, the same progress steps (passed to the handlers then, in the loop's
 // thread), the same error (raised then). Memory stays bounded: only files up to a size
-// limit are prepared (each read whole, then compressed into a paged work stream as the
-// loop does), and the files read ahead and not yet taken stay under a total.
+// limit are prepared (each read whole, then compressed in memory, never larger than the
+// file but for a few bytes), and the files read ahead and not yet taken stay under a total.
 #pragma once
 
 #include <atomic>
@@ -34,7 +34,7 @@ struct TCvReadAheadLimits {
 };
 
 // The limits in use: by default one worker per processor, two at least and four at most,
-// files up to 16 MB, 32 MB ahead.
+// files up to 64 MB, 96 MB ahead.
 TCvReadAheadLimits ItemReadAheadLimits();
 // Replaces the limits (for tests) and returns the previous ones.
 TCvReadAheadLimits SetItemReadAheadLimits(const TCvReadAheadLimits& Limits);
@@ -51,10 +51,10 @@ public:
   TCvItemReadAhead& operator=(const TCvItemReadAhead&) = delete;
 
   // When Item was prepared ahead: passes its progress steps to the archive, raises its
-  // error or puts its data into ItemStream and its fields into Item, and returns true.
-  // False when the loop must compress the item itself (not prepared, too large, or the
-  // current folder changed meanwhile).
-  bool Deliver(TCvZipItem& Item, TStream& ItemStream);
+  // error or puts its fields into Item and returns its compressed data. Null when the loop
+  // must compress the item itself (not prepared, too large, or the current folder changed
+  // meanwhile).
+  std::unique_ptr<TStream> Deliver(TCvZipItem& Item);
 
   class TJob;
 
@@ -67,7 +67,6 @@ private:
   TCvZipArchive& FArchive;
   TCvReadAheadLimits FLimits;
   std::string FFolder;  // the current folder at the start
-  std::string FSwapFolder;
   std::vector<std::unique_ptr<TJob>> FJobs;
   std::unordered_map<const TCvZipItem*, size_t> FJobOfItem;
   std::mutex FLock;

@@ -10,14 +10,15 @@
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
 #include "ItemReadAhead.h"
-#include "VirtualMemoryStream.h"
 #include "ZipArchive.h"
 
 namespace {
 
 TCvReadAheadLimits DefaultLimits() {
   const int32_t Processors = static_cast<int32_t>(std::thread::hardware_concurrency());
-  return {std::clamp(Processors, 2, 4), 16 << 20, 32 << 20};
+  // A file of up to 64 MB goes ahead too, so that a large one keeps a worker's core busy
+  // instead of the loop's while the other workers wait.
+  return {std::clamp(Processors, 2, 4), 64 << 20, 96 << 20};
 }
 
 TCvReadAheadLimits Limits = DefaultLimits();
@@ -55,14 +56,17 @@ private:
   const std::atomic<bool>& FStop;
 };
 
-// Reads the rest of File into Target.
+// Reads the rest of File into Target. A read that gives less than it asked for has met the
+// end of the file: no further call is made to hear that.
 void ReadAll(TStream& File, TMemoryStream& Target, int64_t ExpectedSize) {
   Target.SetSize(ExpectedSize);
   Target.SetSize(0);  // keeps the room
   uint8_t Buffer[65536];
-  for (int32_t Count = File.Read(Buffer, sizeof Buffer); Count > 0; Count = File.Read(Buffer, sizeof Buffer)) {
+  int32_t Count;
+  do {
+    Count = File.Read(Buffer, sizeof Buffer);
     Target.WriteBuffer(Buffer, Count);
-  }
+  } while (Count == static_cast<int32_t>(sizeof Buffer));
   Target.SetPosition(0);
 }
 
@@ -88,7 +92,9 @@ class TCvItemReadAhead::TJob {
 public:
   explicit TJob(const TCvZipItem& Item) : Prepared(Item) {}
   TCvZipItem Prepared;  // the item's fields as compressing it sets them
-  std::unique_ptr<TCvVirtualMemoryStream> Data;  // the compressed data, as the loop keeps it
+  // The compressed data, in memory: they are never larger than the file (plus a few bytes
+  // when stored), whose size counts in the bytes ahead until the loop takes them.
+  std::unique_ptr<TMemoryStream> Data;
   std::vector<TProgressStep> Steps;
   std::exception_ptr Error;
   int64_t Reserved = 0;     // counted in the bytes ahead until taken
@@ -110,7 +116,6 @@ TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), 
   if (FLimits.Workers <= 0 || !Insert || *Insert != &InsertFile) return;
   FFolder = CurrentFolderName();
   if (FFolder.empty()) return;
-  FSwapFolder = Archive.TempDirectory();
   for (int I = 0; I < Archive.Count(); ++I) {
     auto& Zip = static_cast<TCvZipItem&>(Archive.Item(I));
     if (Zip.Action == iaAdd || Zip.Action == iaFreshen || Zip.Action == iaReplace) {
@@ -177,7 +182,7 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     ReadAll(*File, Source, Size);
     File.reset();
     TRecordedProgress Progress(Job.Steps, FStop);
-    Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
+    Job.Data = std::make_unique<TMemoryStream>();
     CompressToStream({FArchive.CompressionMethodToUse(), FArchive.DeflationOption(), Progress}, Job.Prepared, Source,
                      *Job.Data);
   } catch (const TReadAheadStopped&) {
@@ -202,9 +207,9 @@ void TCvItemReadAhead::Release(TJob& Job) {
   Job.Reserved = 0;
 }
 
-bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
+std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   const auto Found = FJobOfItem.find(&Item);
-  if (Found == FJobOfItem.end()) return false;
+  if (Found == FJobOfItem.end()) return nullptr;
   const size_t Index = Found->second;
   TJob& Job = *FJobs[Index];
   {
@@ -222,10 +227,10 @@ bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
     FNextToTake = Index + 1;
   }
   FChanged.notify_all();
-  const std::unique_ptr<TCvVirtualMemoryStream> Data = std::move(Job.Data);  // freed on every way out
+  std::unique_ptr<TMemoryStream> Data = std::move(Job.Data);  // freed on every way out
   // A handler that changed the current folder meanwhile may have made the workers read
   // other files than the loop would.
-  if (Job.LeftToLoop || CurrentFolderName() != FFolder) return false;
+  if (Job.LeftToLoop || CurrentFolderName() != FFolder) return nullptr;
 
   bool Abort = false;
   for (const TProgressStep& Step : Job.Steps) {
@@ -242,6 +247,6 @@ bool TCvItemReadAhead::Deliver(TCvZipItem& Item, TStream& ItemStream) {
   }
   if (Job.Error) std::rethrow_exception(Job.Error);
   TakeCompressionFields(Item, Job.Prepared);
-  FinishItem(Item, ItemStream, *Data);
-  return true;
+  FinishedInPlace(Item, *Data);
+  return Data;
 }

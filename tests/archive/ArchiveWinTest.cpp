@@ -246,7 +246,8 @@ TEST_F(ArchiveOnDisk, LargeSaveSwapsToAVmsFileThatIsGoneAfterwards) {
   auto Zipper = OpenZipper(ArchivePath);
   Zipper->SetTempDirectory(Swap);
   bool SwapSeen = false;
-  Zipper->OnArchiveItemProgress = [&](TCvArchive&, TCvArchiveItem*, uint8_t, bool&) {
+  // The work stream holds the whole archive: after the item is in it, its swap file is there.
+  Zipper->OnArchiveProgress = [&](TCvArchive&, uint8_t, bool&) {
     WIN32_FIND_DATAA Data;
     HANDLE Find = FindFirstFileA((Swap + "VMS*").c_str(), &Data);
     if (Find != INVALID_HANDLE_VALUE) {
