@@ -172,15 +172,25 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
   // Attributes, size and last-write time in one question to the open file: every call
   // costs a round trip to the system (to the server, under Wine), and a save asks it
   // thousands of times.
-  BY_HANDLE_FILE_INFORMATION Info;
-  if (!GetFileInformationByHandle(File->Handle(), &Info)) RaiseLastOSError("Cannot examine \"" + Path + "\"");
-  Item.SetExternalFileAttributes(Info.dwFileAttributes);
-  const int64_t Size = (static_cast<int64_t>(Info.nFileSizeHigh) << 32) | Info.nFileSizeLow;
+  // Attributes and last-write time in one question to the open file, the size in another:
+  // each call is a round trip to the system (to the server, under Wine), and a save asks
+  // thousands of times. (The whole-file information costs more than both under Wine.)
+  FILE_BASIC_INFO Basic;
+  LARGE_INTEGER Length;
+  if (!GetFileInformationByHandleEx(File->Handle(), FileBasicInfo, &Basic, sizeof Basic) ||
+      !GetFileSizeEx(File->Handle(), &Length)) {
+    RaiseLastOSError("Cannot examine \"" + Path + "\"");
+  }
+  Item.SetExternalFileAttributes(Basic.FileAttributes);
+  const int64_t Size = Length.QuadPart;
   if (Size > MaxItemSize) {
     throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
   }
   Item.SetUncompressedSize(static_cast<uint32_t>(Size));
-  SetItemTimeFromFileTime(Item, Info.ftLastWriteTime);
+  FILETIME Written;
+  Written.dwLowDateTime = static_cast<DWORD>(Basic.LastWriteTime.QuadPart);
+  Written.dwHighDateTime = static_cast<DWORD>(Basic.LastWriteTime.QuadPart >> 32);
+  SetItemTimeFromFileTime(Item, Written);
   return File;
 }
 

@@ -5,8 +5,8 @@
 // its turn and gets exactly what compressing it in place would give: the same bytes and
 // record fields, the same progress steps (passed to the handlers then, in the loop's
 // thread), the same error (raised then). Memory stays bounded: only files up to a size
-// limit are prepared (each read whole, then compressed in memory, never larger than the
-// file but for a few bytes), and the files read ahead and not yet taken stay under a total.
+// limit are prepared (each read whole, then compressed into a paged work stream as the
+// loop does), and the files read ahead and not yet taken stay under a total.
 #pragma once
 
 #include <atomic>
@@ -67,6 +67,7 @@ private:
   TCvZipArchive& FArchive;
   TCvReadAheadLimits FLimits;
   std::string FFolder;  // the current folder at the start
+  std::string FSwapFolder;
   std::vector<std::unique_ptr<TJob>> FJobs;
   std::unordered_map<const TCvZipItem*, size_t> FJobOfItem;
   std::mutex FLock;

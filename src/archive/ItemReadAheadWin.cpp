@@ -10,6 +10,7 @@
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
 #include "ItemReadAhead.h"
+#include "VirtualMemoryStream.h"
 #include "ZipArchive.h"
 
 namespace {
@@ -92,9 +93,7 @@ class TCvItemReadAhead::TJob {
 public:
   explicit TJob(const TCvZipItem& Item) : Prepared(Item) {}
   TCvZipItem Prepared;  // the item's fields as compressing it sets them
-  // The compressed data, in memory: they are never larger than the file (plus a few bytes
-  // when stored), whose size counts in the bytes ahead until the loop takes them.
-  std::unique_ptr<TMemoryStream> Data;
+  std::unique_ptr<TCvVirtualMemoryStream> Data;  // the compressed data, as the loop keeps it
   std::vector<TProgressStep> Steps;
   std::exception_ptr Error;
   int64_t Reserved = 0;     // counted in the bytes ahead until taken
@@ -116,6 +115,7 @@ TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), 
   if (FLimits.Workers <= 0 || !Insert || *Insert != &InsertFile) return;
   FFolder = CurrentFolderName();
   if (FFolder.empty()) return;
+  FSwapFolder = Archive.TempDirectory();
   for (int I = 0; I < Archive.Count(); ++I) {
     auto& Zip = static_cast<TCvZipItem&>(Archive.Item(I));
     if (Zip.Action == iaAdd || Zip.Action == iaFreshen || Zip.Action == iaReplace) {
@@ -182,7 +182,7 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     ReadAll(*File, Source, Size);
     File.reset();
     TRecordedProgress Progress(Job.Steps, FStop);
-    Job.Data = std::make_unique<TMemoryStream>();
+    Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
     CompressToStream({FArchive.CompressionMethodToUse(), FArchive.DeflationOption(), Progress}, Job.Prepared, Source,
                      *Job.Data);
   } catch (const TReadAheadStopped&) {
@@ -227,7 +227,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
     FNextToTake = Index + 1;
   }
   FChanged.notify_all();
-  std::unique_ptr<TMemoryStream> Data = std::move(Job.Data);  // freed on every way out
+  std::unique_ptr<TCvVirtualMemoryStream> Data = std::move(Job.Data);  // freed on every way out
   // A handler that changed the current folder meanwhile may have made the workers read
   // other files than the loop would.
   if (Job.LeftToLoop || CurrentFolderName() != FFolder) return nullptr;
