@@ -8,6 +8,7 @@
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
+#include "QvVersion.h"
 #include "SharedFilePath.h"
 #include "StatusForm.h"
 #include "TextCompare.h"
