@@ -62,8 +62,10 @@ with zipfile.ZipFile(out, "w") as archive:
     for path in files:
         info = zipfile.ZipInfo(path.rsplit("/", 1)[-1], date_time)
         info.compress_type = zipfile.ZIP_DEFLATED
-        info.create_system = 0  # MS-DOS: no Unix permissions
-        info.external_attr = 0
+        # MS-DOS attributes, no Unix permissions: a plain file ("archive" set, as Windows has it).
+        # Not 0: zipfile would put its own Unix permissions in its place.
+        info.create_system = 0
+        info.external_attr = 0x20
         with open(path, "rb") as data:
             archive.writestr(info, data.read(), compresslevel=9)
 PYTHON
@@ -104,7 +106,11 @@ done
 (cd "$dist" && sha256sum "${written[@]}" > SHA256SUMS)
 written+=(SHA256SUMS)
 
-echo "release: MoveQUARVENFiles $(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$build_root/release-win64/generated/QvVersion.h")"
+version_text=$(sed -n 's/^#define QV_VERSION_TEXT "\(.*\)"$/\1/p' "$build_root/release-win64/generated/QvVersion.h")
+echo "release: MoveQUARVENFiles $version_text"
+case "$version_text" in
+  *-dirty*) echo "release: built with uncommitted changes (-dirty): no commit rebuilds these files" ;;
+esac
 if [ -n "$signing" ]; then
   echo "release: the programs are signed with $QV_SIGN_CERT"
 else

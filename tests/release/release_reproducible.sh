@@ -62,8 +62,8 @@ with zipfile.ZipFile(zip_path) as z:
     for i in z.infolist():
         if i.date_time != expected_time:
             print(f"{i.filename} is dated {i.date_time}, the commit {expected_time}")
-        if i.external_attr != 0 or i.extra:
-            print(f"{i.filename} carries file-system attributes or extra fields")
+        if (i.create_system, i.external_attr, i.extra) != (0, 0x20, b""):
+            print(f"{i.filename}: attributes {i.create_system}/{i.external_attr:#x}/{i.extra!r}, not a plain MS-DOS file")
     text = open(readme, "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     if z.read("README.txt") != text:
         print("README.txt is not README.md with CRLF line ends")
