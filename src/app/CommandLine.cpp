@@ -1,6 +1,7 @@
 // Parsing of the unattended-mode switches.
 #include "CommandLine.h"
 
+#include "QvVersion.h"
 #include "TextCompare.h"
 
 namespace {
@@ -63,5 +64,7 @@ std::string CommandLineUsage() {
          "  /?                show this text\n"
          "\n"
          "Exit codes: 0 every settings file archived; 3 archive written but some files left out;\n"
-         "1 failed; 2 bad arguments.\n";
+         "1 failed; 2 bad arguments.\n"
+         "\n"
+         "MoveQUARVENFiles " QV_VERSION_TEXT "\n";
 }

@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "MainForm.h"
 #include "RunningProcesses.h"
+#include "QvVersion.h"
 #include "SharedFilePath.h"
 #include "StatusForm.h"
 #include "TextCompare.h"
