@@ -1,6 +1,7 @@
 // The archive's place on Windows: attributes, a trial open for deleting, MoveFileExA.
 #include <windows.h>
 
+#include "ArchiveSave.h"
 #include "ArchiveTarget.h"
 #include "Exceptions.h"
 #include "Files.h"
@@ -13,19 +14,6 @@ std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_
 
 bool IsFullPath(const std::string& Path) {
   return (Path.size() > 2 && Path[1] == ':' && Path[2] == '\\') || Path.rfind("\\\\", 0) == 0;
-}
-
-// Runs Attempt again while another program holds the file, for up to about two seconds:
-// the shell, an indexer or a virus scanner may hold a file on the Desktop for a moment.
-// Attempt returns 0 on success, else the system's error code.
-template <typename TAttempt>
-DWORD RetryWhileHeld(TAttempt Attempt) {
-  DWORD Error = Attempt();
-  for (int Retry = 0; Retry < 20 && (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION); ++Retry) {
-    Sleep(100);
-    Error = Attempt();
-  }
-  return Error;
 }
 
 // Why the old archive at Target cannot be replaced, with what to do; Error is the system's
@@ -42,7 +30,7 @@ DWORD RetryWhileHeld(TAttempt Attempt) {
                           "then export again.",
                       ERROR_ACCESS_DENIED);
   }
-  if (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION) {
+  if (HeldByAnotherProgram(Error)) {
     throw EInOutError("The old archive \"" + Target + "\" is open in another program: close it, " +
                           "then export again.",
                       Error);
@@ -75,7 +63,7 @@ void CheckArchiveTarget(const std::string& Target) {
   const DWORD Attributes = GetFileAttributesA(Target.c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) return;  // no old archive in the way
   if (Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) RaiseCannotReplace(Target, ERROR_ACCESS_DENIED);
-  const DWORD Error = RetryWhileHeld([&] { return TryOpenForDeleting(Target); });
+  const DWORD Error = RetryWhileLocked([&] { return TryOpenForDeleting(Target); });
   if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
 }
 
@@ -90,7 +78,7 @@ std::string NewArchiveNameBeside(const std::string& Target) {
 }
 
 void PutArchiveInPlace(const std::string& NewFile, const std::string& Target) {
-  const DWORD Error = RetryWhileHeld([&] {
+  const DWORD Error = RetryWhileLocked([&] {
     return MoveFileExA(NewFile.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? static_cast<DWORD>(ERROR_SUCCESS)
                : GetLastError();

@@ -10,6 +10,14 @@
 #include "Streams.h"
 #include "ZipArchive.h"
 
+// The system's answer when another program has the file open in a way that excludes ours.
+bool HeldByAnotherProgram(uint32_t Error);
+// Runs Attempt until it succeeds or fails for a reason other than a passing lock, for up to
+// about five seconds: the shell, an indexer or a virus scanner may hold a file on the
+// Desktop for a moment. Attempt returns 0 on success, else the system's error code, which
+// is returned.
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt);
+
 // Where compressing one item reports its progress: the archive's item progress handlers,
 // or a record of the steps that the save passes on to them later.
 class TCvItemProgress {

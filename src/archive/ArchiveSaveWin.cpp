@@ -91,21 +91,6 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output,
   if (Abort) throw ECvUserAbort();
 }
 
-// The system's answer when another program has the file open in a way that excludes ours.
-bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
-
-// Runs Attempt until it succeeds or fails for a reason other than a passing lock: the
-// shell, an indexer or a virus scanner may hold a new file on the Desktop for a moment.
-// Attempt returns 0 on success, else the system's error code.
-DWORD RetryWhileLocked(const std::function<DWORD()>& Attempt) {
-  DWORD Error = Attempt();
-  for (int Retry = 0; Retry < 50 && HeldByAnotherProgram(Error); ++Retry) {
-    Sleep(100);
-    Error = Attempt();
-  }
-  return Error;
-}
-
 // The archive file's folder, with a backslash.
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of("\\/") + 1); }
 
@@ -138,6 +123,17 @@ void SetDiskLabel(const std::string& ArchiveName, int32_t DiskNumber) {
   SetVolumeLabelA(DriveRootOf(ArchiveName).c_str(), Format("PKBACK# %3.3d", DiskNumber).c_str());
 }
 }  // namespace
+
+bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
+
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt) {
+  uint32_t Error = Attempt();
+  for (int Retry = 0; Retry < 50 && HeldByAnotherProgram(Error); ++Retry) {
+    Sleep(100);
+    Error = Attempt();
+  }
+  return Error;
+}
 
 uint16_t TCvSpanLayout::DiskOf(int64_t Position) const {
   if (!MaySpan) return 0;
