@@ -10,15 +10,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "SlimLocks.h"
 #include "Streams.h"
 
 class TCvZipArchive;
@@ -70,8 +69,8 @@ private:
   std::string FSwapFolder;
   std::vector<std::unique_ptr<TJob>> FJobs;
   std::unordered_map<const TCvZipItem*, size_t> FJobOfItem;
-  std::mutex FLock;
-  std::condition_variable FChanged;
+  TSlimLock FLock;
+  TSlimCondition FChanged;
   size_t FNextJob = 0;      // the next job a worker takes
   size_t FNextToTake = 0;   // the job the loop takes next (or waits for)
   int64_t FBytesAhead = 0;  // sizes of the files read and not yet taken

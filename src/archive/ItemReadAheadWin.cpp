@@ -134,7 +134,7 @@ TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), 
 
 TCvItemReadAhead::~TCvItemReadAhead() {
   {
-    std::lock_guard<std::mutex> Guard(FLock);
+    std::lock_guard<TSlimLock> Guard(FLock);
     FStop = true;
   }
   FChanged.notify_all();
@@ -145,14 +145,14 @@ void TCvItemReadAhead::Work() {
   for (;;) {
     size_t Index;
     {
-      std::lock_guard<std::mutex> Guard(FLock);
+      std::lock_guard<TSlimLock> Guard(FLock);
       if (FStop || FNextJob >= FJobs.size()) return;
       Index = FNextJob++;
     }
     TJob& Job = *FJobs[Index];
     Prepare(Job, Index);
     {
-      std::lock_guard<std::mutex> Guard(FLock);
+      std::lock_guard<TSlimLock> Guard(FLock);
       Job.Done = true;
       if (Index < FNextToTake) {  // passed over by the loop
         Release(Job);
@@ -169,10 +169,10 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     // takes the outcome. The wait lets go of the lock, so that the other workers and the
     // loop go on meanwhile, and it ends early when the save stops.
     std::unique_ptr<TFileStream> File = OpenItemFile(Job.Prepared, [this](uint32_t Milliseconds) {
-      std::unique_lock<std::mutex> Guard(FLock);
+      std::unique_lock<TSlimLock> Guard(FLock);
       return !FChanged.wait_for(Guard, std::chrono::milliseconds(Milliseconds), [this] { return FStop.load(); });
     });
-    const int64_t Size = File->Size();
+    const int64_t Size = Job.Prepared.UncompressedSize();  // as opening it found it
     if (Size > FLimits.LargestFile) {
       Job.LeftToLoop = true;
       return;
@@ -192,7 +192,7 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
 }
 
 bool TCvItemReadAhead::Reserve(size_t Index, int64_t Bytes) {
-  std::unique_lock<std::mutex> Guard(FLock);
+  std::unique_lock<TSlimLock> Guard(FLock);
   // The file the loop takes next always goes ahead: the loop waits for it.
   FChanged.wait(Guard, [&] { return FStop || Index <= FNextToTake || FBytesAhead + Bytes <= FLimits.BytesAhead; });
   if (FStop) return false;
@@ -213,7 +213,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   const size_t Index = Found->second;
   TJob& Job = *FJobs[Index];
   {
-    std::unique_lock<std::mutex> Guard(FLock);
+    std::unique_lock<TSlimLock> Guard(FLock);
     for (size_t Passed = FNextToTake; Passed < Index; ++Passed) {
       if (FJobs[Passed]->Done) {
         Release(*FJobs[Passed]);
