@@ -54,22 +54,26 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
   FWindowMask = static_cast<uint32_t>(WindowSize) - 1;
   FCrc = Crc32Start;
   FBufferEnd = WindowSize + SlideThreshold + LongestMatch;
-  FBuffer = std::make_unique<uint8_t[]>(static_cast<size_t>(FBufferEnd + Slack));
+  FBuffer.Allocate(static_cast<size_t>(FBufferEnd + Slack));
+  std::fill_n(FBuffer.get(), FBufferEnd + Slack, uint8_t{0});
   Assert(FBufferEnd < 65535, "TCvDfInputWindow.Create: the window is too large");
-  FHead = std::make_unique<uint16_t[]>(HashSize);  // all Empty
+  FHead.Allocate(HashSize);
+  std::fill_n(FHead.get(), HashSize, Empty);
   // Every chain slot is written when its position is inserted, before any walk reads it: no
   // need to clear 64 KB for every item.
-  FChain = std::make_unique_for_overwrite<uint16_t[]>(static_cast<size_t>(WindowSize));
+  FChain.Allocate(static_cast<size_t>(WindowSize));
   FSourceOrigin = Source.Position();
   Refill();
   // Short searches, and small inputs (where setting up the tables would cost more than they
   // save), gain nothing from the four-byte chains; the result is the same either way.
   if (ChainLimit > 8 && FLookAheadEnd >= FourByteMinimumInput) {
     FFour = std::make_unique<TFourByteChains>();
-    FFour->BucketSeq = std::make_unique<uint16_t[]>(HashSize);
-    FFour->Head = std::make_unique<uint16_t[]>(size_t(1) << TFourByteChains::HashBits);
+    FFour->BucketSeq.Allocate(HashSize);
+    std::fill_n(FFour->BucketSeq.get(), HashSize, uint16_t{0});
+    FFour->Head.Allocate(size_t(1) << TFourByteChains::HashBits);
+    std::fill_n(FFour->Head.get(), 1 << TFourByteChains::HashBits, Empty);
     // Likewise: a slot's link and number are written before its position can be a candidate.
-    FFour->Slots = std::make_unique_for_overwrite<TFourByteChains::TSlot[]>(static_cast<size_t>(WindowSize));
+    FFour->Slots.Allocate(static_cast<size_t>(WindowSize));
   }
   if (FLookAheadEnd >= 2) FHash = ((static_cast<uint32_t>(FBuffer[0]) << 5) ^ FBuffer[1]) & HashMask;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "ReusedArray.h"
 #include "Streams.h"
 
 // Result of a search: Length 0 when nothing was found; Literal is the byte searched at.
@@ -121,7 +122,7 @@ private:
   // Invariants: 0 <= FWindowStart <= FCurrent <= FLookAheadEnd <= FBufferEnd;
   // FCurrent - FWindowStart <= FWindowSize, with equality once FStartMoves is set.
   bool FStartMoves = false;
-  std::unique_ptr<uint8_t[]> FBuffer;  // FBufferEnd + Slack bytes
+  TCvDfReusedArray<uint8_t, TCvDfArraySlot::WindowBuffer> FBuffer;  // FBufferEnd + Slack bytes
   int32_t FBufferEnd;
   int64_t FBytesConsumed = 0;  // only while a progress callback is set
   int32_t FChainLimit;
@@ -135,8 +136,8 @@ private:
   // a window size back, at the window start, and as the current position joins the chains
   // only after its walk, that slot still holds the older position's link, which leads out of
   // the window.
-  std::unique_ptr<uint16_t[]> FChain;
-  std::unique_ptr<uint16_t[]> FHead;
+  TCvDfReusedArray<uint16_t, TCvDfArraySlot::Chain> FChain;
+  TCvDfReusedArray<uint16_t, TCvDfArraySlot::Heads> FHead;
   // A faster way to the same search result for long searches. The walk above visits every
   // position of the current hash, newest first, and stops after the chain limit; most of
   // them cannot beat the best match because their first four bytes differ. FFour keeps a
@@ -152,9 +153,9 @@ private:
       uint16_t Link;
       uint16_t Seq;
     };
-    std::unique_ptr<uint16_t[]> BucketSeq;  // per hash of three bytes: positions inserted so far
-    std::unique_ptr<uint16_t[]> Head;       // per hash of four bytes
-    std::unique_ptr<TSlot[]> Slots;         // per chain slot
+    TCvDfReusedArray<uint16_t, TCvDfArraySlot::FourByteCounts> BucketSeq;  // per hash of three bytes: positions inserted so far
+    TCvDfReusedArray<uint16_t, TCvDfArraySlot::FourByteHeads> Head;        // per hash of four bytes
+    TCvDfReusedArray<TSlot, TCvDfArraySlot::FourByteSlots> Slots;         // per chain slot
   };
   std::unique_ptr<TFourByteChains> FFour;
   uint32_t FHash = 0;  // hash of the last position inserted

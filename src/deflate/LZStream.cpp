@@ -13,7 +13,7 @@ using namespace DeflateFormat;
 
 TCvDfLZStream::TCvDfLZStream(TCvDfInputWindow& Window) : FWindow(Window) {
   // Tokens are written before they are read: no need to clear 160 KB for every item.
-  FBuffer = std::make_unique_for_overwrite<uint8_t[]>(BufferSize);
+  FBuffer.Allocate(BufferSize);
   FWrite = FBuffer.get();
   ResetBlock(Window.StreamOffset());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DeflateFormat.h"
+#include "ReusedArray.h"
 #include "Translator.h"
 
 class TCvDfInputWindow;
@@ -97,6 +98,6 @@ private:
   TCvDfInputWindow& FWindow;  // not owned
   int64_t FBlockStart = 0;
   int32_t FCoveredBytes = 0;
-  std::unique_ptr<uint8_t[]> FBuffer;
+  TCvDfReusedArray<uint8_t, TCvDfArraySlot::Tokens> FBuffer;
   uint8_t* FReadLimit = nullptr;  // end of the tokens Encode writes, set by Rewind
 };

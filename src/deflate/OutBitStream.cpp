@@ -8,7 +8,7 @@
 
 TCvDfOutBitStream::TCvDfOutBitStream(TStream* Destination) : FDestination(Destination) {
   Assert(Destination != nullptr, "TCvDfOutBitStream.Create: Cannot create a bit stream wrapping a nil stream");
-  FBufferStart = std::make_unique_for_overwrite<uint8_t[]>(BufferSize);
+  FBufferStart.Allocate(BufferSize);
   FPosition = FBufferStart.get();
   FBufferEnd = FBufferStart.get() + BufferSize;
 }

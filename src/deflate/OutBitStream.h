@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Exceptions.h"
+#include "ReusedArray.h"
 #include "Streams.h"
 
 class TCvDfOutBitStream {
@@ -110,7 +111,7 @@ private:
   uint64_t FAccumulator = 0;  // FBitsUsed bits, least significant first
   int32_t FBitsUsed = 0;      // 0..31 between calls
   uint8_t* FBufferEnd;
-  std::unique_ptr<uint8_t[]> FBufferStart;
+  TCvDfReusedArray<uint8_t, TCvDfArraySlot::Bits> FBufferStart;
   uint8_t* FPosition;
   TStream* FDestination;  // not owned
 };

@@ -3,6 +3,8 @@
 // stored-only route, and its checks and failures.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Deflate.h"
 #include "DeflateTestSupport.h"
 #include "Streams.h"
@@ -323,5 +325,29 @@ TEST(Deflate, ShortWritesAndCallbackExceptionsReachTheCaller) {
     Cancel.SetSourceSize(-1);
     Cancel.SetOnProgressPercent([](int32_t) { throw EStopHere(); });
     EXPECT_THROW(Deflate(&Source, &Dest, &Cancel), EStopHere) << Preset;
+  }
+}
+
+// The working arrays are kept per thread from one run to the next, with whatever the last
+// run left in them: the output must be the same as on a thread that never compressed.
+TEST(Deflate, OutputDoesNotDependOnWhatTheThreadCompressedBefore) {
+  const std::vector<TBytes> Inputs = {TextLike(300, 1),     TextLike(20000, 2),  MixedBytes(70000, 3),
+                                      RandomBytes(40000, 4), TBytes(17000, 0x41), TextLike(140000, 5)};
+  const std::string Presets = "nxfs";
+  std::vector<TBytes> Fresh;  // each input and preset alone on a new thread
+  for (const TBytes& Input : Inputs) {
+    for (char Preset : Presets) {
+      std::thread([&] { Fresh.push_back(DeflateBytes(Input, Preset).Output); }).join();
+    }
+  }
+  // On one thread: every input after all the others, larger and smaller, in both orders.
+  for (int Round = 0; Round < 2; ++Round) {
+    for (size_t K = 0; K < Inputs.size(); ++K) {
+      const size_t I = Round == 0 ? K : Inputs.size() - 1 - K;
+      for (size_t P = 0; P < Presets.size(); ++P) {
+        EXPECT_EQ(DeflateBytes(Inputs[I], Presets[P]).Output, Fresh[I * Presets.size() + P])
+            << "input " << I << ", preset " << Presets[P] << ", round " << Round;
+      }
+    }
   }
 }
