@@ -162,8 +162,10 @@ std::function<void(const std::string&)> NewArchiveHook;
 // (zlib inflates every entry), before it may replace anything.
 void CheckNewArchive(const std::string& Path, const std::vector<std::string>& Names) {
   TFileStream File(Path, fmOpenRead | fmShareDenyWrite);
+  // The check reads record by record: through a buffer, not one system call per record.
+  TReadBufferedStream Buffered(File);
   try {
-    CheckZipArchive(File, Names);
+    CheckZipArchive(Buffered, Names);
   } catch (const ECvZipCheckFailed& Failure) {
     throw Exception(std::string("The new archive did not pass its check (") + Failure.what() +
                     "); the previous archive is kept");

@@ -74,3 +74,45 @@ void TMemoryStream::Clear() {
   FData.shrink_to_fit();
   FPosition = 0;
 }
+
+TReadBufferedStream::TReadBufferedStream(TStream& Source, int32_t BufferSize)
+    : FSource(Source), FSize(Source.Size()), FPosition(Source.Position()), FBuffer(static_cast<size_t>(BufferSize)) {}
+
+int32_t TReadBufferedStream::Read(void* Buffer, int32_t Count) {
+  uint8_t* Target = static_cast<uint8_t*>(Buffer);
+  int32_t Done = 0;
+  while (Done < Count && FPosition < FSize) {
+    if (FPosition < FBufferStart || FPosition >= FBufferStart + FBuffered) {
+      // Reads as large as the buffer go straight to the caller's memory.
+      if (Count - Done >= static_cast<int32_t>(FBuffer.size())) {
+        FSource.SetPosition(FPosition);
+        const int32_t Got = FSource.Read(Target + Done, Count - Done);
+        if (Got <= 0) break;
+        Done += Got;
+        FPosition += Got;
+        continue;
+      }
+      FSource.SetPosition(FPosition);
+      FBufferStart = FPosition;
+      FBuffered = std::max(FSource.Read(FBuffer.data(), static_cast<int32_t>(FBuffer.size())), 0);
+      if (FBuffered == 0) break;
+    }
+    const int32_t InBuffer = static_cast<int32_t>(FPosition - FBufferStart);
+    const int32_t N = std::min(Count - Done, FBuffered - InBuffer);
+    std::memcpy(Target + Done, FBuffer.data() + InBuffer, static_cast<size_t>(N));
+    Done += N;
+    FPosition += N;
+  }
+  return Done;
+}
+
+int32_t TReadBufferedStream::Write(const void*, int32_t) { throw EStreamError("The stream is read-only"); }
+
+void TReadBufferedStream::SetSize(int64_t) { throw EStreamError("The stream is read-only"); }
+
+int64_t TReadBufferedStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FSize;
+  if (Base + Offset < 0) throw EStreamError("Seek before the start of the stream");
+  FPosition = Base + Offset;
+  return FPosition;
+}

@@ -51,3 +51,26 @@ private:
   std::vector<uint8_t> FData;
   int64_t FPosition = 0;
 };
+
+// Reads another stream through a buffer of BufferSize bytes, for readers that ask for a few
+// bytes at a time (record by record): each read or seek of a file is a call to the system.
+// A seek inside the buffered bytes costs nothing. Read-only: the source must not change
+// while it is read this way, and writing raises EStreamError.
+class TReadBufferedStream : public TStream {
+public:
+  explicit TReadBufferedStream(TStream& Source, int32_t BufferSize = 65536);
+
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  int64_t Size() override { return FSize; }
+
+private:
+  TStream& FSource;
+  int64_t FSize;
+  int64_t FPosition;
+  std::vector<uint8_t> FBuffer;
+  int64_t FBufferStart = 0;  // the source offset of FBuffer's first byte
+  int32_t FBuffered = 0;     // how many bytes of FBuffer hold the source's
+};
