@@ -47,7 +47,7 @@ public:
     const ULONGLONG End = GetTickCount64() + static_cast<ULONGLONG>(Timeout.count());
     while (!Ready()) {
       const ULONGLONG Now = GetTickCount64();
-      if (Now >= End) return false;
+      if (Now >= End) return Ready();
       SleepConditionVariableSRW(&FCondition, Guard.mutex()->Native(), static_cast<DWORD>(End - Now), 0);
     }
     return true;
