@@ -328,26 +328,29 @@ TEST(Deflate, ShortWritesAndCallbackExceptionsReachTheCaller) {
   }
 }
 
-// The working arrays are kept per thread from one run to the next, with whatever the last
-// run left in them: the output must be the same as on a thread that never compressed.
-TEST(Deflate, OutputDoesNotDependOnWhatTheThreadCompressedBefore) {
+// The working arrays are kept from one run to the next, with whatever the last run left in
+// them: the output must not depend on what was compressed before, nor on which thread.
+TEST(Deflate, OutputDoesNotDependOnWhatWasCompressedBefore) {
   const std::vector<TBytes> Inputs = {TextLike(300, 1),     TextLike(20000, 2),  MixedBytes(70000, 3),
                                       RandomBytes(40000, 4), TBytes(17000, 0x41), TextLike(140000, 5)};
   const std::string Presets = "nxfs";
-  std::vector<TBytes> Fresh;  // each input and preset alone on a new thread
+  std::vector<TBytes> First;  // each input and preset in the order of the lists
   for (const TBytes& Input : Inputs) {
-    for (char Preset : Presets) {
-      std::thread([&] { Fresh.push_back(DeflateBytes(Input, Preset).Output); }).join();
-    }
+    for (char Preset : Presets) First.push_back(DeflateBytes(Input, Preset).Output);
   }
-  // On one thread: every input after all the others, larger and smaller, in both orders.
-  for (int Round = 0; Round < 2; ++Round) {
-    for (size_t K = 0; K < Inputs.size(); ++K) {
-      const size_t I = Round == 0 ? K : Inputs.size() - 1 - K;
-      for (size_t P = 0; P < Presets.size(); ++P) {
-        EXPECT_EQ(DeflateBytes(Inputs[I], Presets[P]).Output, Fresh[I * Presets.size() + P])
-            << "input " << I << ", preset " << Presets[P] << ", round " << Round;
-      }
-    }
+  // In the other order, and on two threads at once (one of them new), each after other inputs
+  // larger and smaller than its own.
+  auto CompressInReverse = [&](std::vector<TBytes>& Outputs) {
+    Outputs.assign(First.size(), TBytes());
+    for (size_t K = First.size(); K-- > 0;) Outputs[K] = DeflateBytes(Inputs[K / Presets.size()], Presets[K % Presets.size()]).Output;
+  };
+  std::vector<TBytes> OnThisThread, OnAnother;
+  std::thread Other([&] { CompressInReverse(OnAnother); });
+  CompressInReverse(OnThisThread);
+  Other.join();
+  for (size_t K = 0; K < First.size(); ++K) {
+    EXPECT_EQ(OnThisThread[K], First[K]) << "input " << K / Presets.size() << ", preset " << Presets[K % Presets.size()];
+    EXPECT_EQ(OnAnother[K], First[K]) << "input " << K / Presets.size() << ", preset " << Presets[K % Presets.size()]
+                                      << ", other thread";
   }
 }
