@@ -24,6 +24,12 @@ TCvReadAheadLimits DefaultLimits() {
 
 TCvReadAheadLimits Limits = DefaultLimits();
 
+// What a file read ahead counts against the bytes ahead at least: until the loop takes it,
+// its compressed data holds one page of a paged stream or more, with the stream and the
+// job around it, however small the file. Counting only the file's size would let tens of
+// thousands of tiny files wait in memory, several times the bound.
+constexpr int64_t LeastCountedBytes = 2 * TCvVirtualMemoryStream::PageSize;
+
 std::string CurrentFolderName() {
   char Buffer[MAX_PATH + 1];
   const DWORD Length = GetCurrentDirectoryA(sizeof Buffer, Buffer);
@@ -177,7 +183,7 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
       Job.LeftToLoop = true;
       return;
     }
-    if (!Reserve(Index, Size)) return;
+    if (!Reserve(Index, std::max(Size, LeastCountedBytes))) return;
     TMemoryStream Source;
     ReadAll(*File, Source, Size);
     File.reset();
