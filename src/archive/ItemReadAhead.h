@@ -25,7 +25,8 @@ class TCvZipItem;
 
 // Workers: threads reading ahead (0: none, every item is compressed in the loop);
 // LargestFile: bigger files are left to the loop; BytesAhead: the sizes of the files read
-// ahead and not yet taken stay below this, except for the file the loop waits for.
+// ahead and not yet taken, each counted as two 4 KB pages at least, stay below this, except
+// for the file the loop waits for.
 struct TCvReadAheadLimits {
   int32_t Workers;
   int64_t LargestFile;
