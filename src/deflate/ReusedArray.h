@@ -24,7 +24,6 @@ template <typename T, TCvDfArraySlot Slot>
 class TCvDfReusedArray {
 public:
   TCvDfReusedArray() = default;
-  explicit TCvDfReusedArray(size_t Count) { Allocate(Count); }
   ~TCvDfReusedArray() { Free(); }
   TCvDfReusedArray(const TCvDfReusedArray&) = delete;
   TCvDfReusedArray& operator=(const TCvDfReusedArray&) = delete;

@@ -19,7 +19,6 @@ public:
 
   void lock() { AcquireSRWLockExclusive(&FLock); }
   void unlock() { ReleaseSRWLockExclusive(&FLock); }
-  bool try_lock() { return TryAcquireSRWLockExclusive(&FLock) != 0; }
   SRWLOCK* Native() { return &FLock; }
 
 private:
@@ -32,7 +31,6 @@ public:
   TSlimCondition(const TSlimCondition&) = delete;
   TSlimCondition& operator=(const TSlimCondition&) = delete;
 
-  void notify_one() { WakeConditionVariable(&FCondition); }
   void notify_all() { WakeAllConditionVariable(&FCondition); }
 
   // Waits, letting go of the lock meanwhile, until Ready holds.
