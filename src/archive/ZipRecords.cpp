@@ -198,11 +198,14 @@ int64_t FindEndOfCentralDirectory(TStream& Stream) {
   // Backwards in growing blocks. A block's scan starts at the last position where a whole
   // 22-byte record fits, so each block reaches 22 bytes into the one after it: with less,
   // a record starting just before a block's end would fit in neither block and be missed.
+  // The record and a comment of at most 65,535 bytes lie in the last 65,557 bytes: a file
+  // without one is not read further back than that.
+  const int64_t Earliest = std::max<int64_t>(0, Size - (22 + 0xFFFF));
   std::vector<uint8_t> Block;
   int64_t BlockSize = 512;
   int64_t BlockEnd = Size;
   for (;;) {
-    int64_t BlockStart = std::max<int64_t>(0, BlockEnd - BlockSize);
+    int64_t BlockStart = std::max<int64_t>(Earliest, BlockEnd - BlockSize);
     int64_t Length = BlockEnd - BlockStart;
     if (Length < 22) return NotFound();
     Block.resize(static_cast<size_t>(Length));
@@ -217,7 +220,7 @@ int64_t FindEndOfCentralDirectory(TStream& Stream) {
         return BlockStart + P;
       }
     }
-    if (BlockStart == 0) return NotFound();
+    if (BlockStart == Earliest) return NotFound();
     BlockEnd = BlockStart + 22;
     BlockSize = std::min<int64_t>(BlockSize * 2, 65536);
   }

@@ -1,6 +1,9 @@
 // Reading a central directory back, from intact and from damaged bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ArchiveErrors.h"
 #include "ZipDirectory.h"
 
@@ -83,6 +86,25 @@ TEST(ZipDirectory, EndRecordIsFoundBehindEveryCommentLength) {
   std::string First;
   for (size_t I = 0; I < Missed.size() && I < 40; ++I) First += " " + std::to_string(Missed[Missed.size() - 1 - I]);
   EXPECT_TRUE(Missed.empty()) << Missed.size() << " comment lengths missed, the shortest:" << First;
+}
+
+// A large file without an end record (a settings file given as the archive, say) is read
+// back no further than the longest comment allows: 22 + 65,535 bytes from its end.
+TEST(ZipDirectory, TheEndRecordSearchReadsOnlyTheLastBytesThatCanHoldIt) {
+  class TLowestRead : public TMemoryStream {
+  public:
+    int32_t Read(void* Buffer, int32_t Count) override {
+      Lowest = std::min(Lowest, Position());
+      return TMemoryStream::Read(Buffer, Count);
+    }
+    int64_t Lowest = INT64_MAX;
+  };
+  for (const int64_t Size : {int64_t{100}, int64_t{65557}, int64_t{65558}, int64_t{3} << 20}) {
+    TLowestRead S;
+    S.SetSize(Size);
+    EXPECT_EQ(FindEndOfCentralDirectory(S), -1);
+    EXPECT_EQ(S.Lowest, std::max<int64_t>(0, Size - 65557)) << Size << " bytes";
+  }
 }
 
 TEST(ZipDirectory, OnePartOfASetThatMaySpanAndTheLastPartOfALargerSetAreRead) {
