@@ -1,7 +1,7 @@
-// The archive's place on Windows: attributes, a trial open for deleting, MoveFileExA.
+// The archive's place on Windows: attributes, a trial open for deleting, the lock file,
+// the move over the old archive.
 #include <windows.h>
 
-#include "ArchiveSave.h"
 #include "ArchiveTarget.h"
 #include "Exceptions.h"
 #include "Files.h"
@@ -10,8 +10,6 @@
 #include "SystemErrors.h"
 
 namespace {
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of('\\') + 1); }
-
 bool IsFullPath(const std::string& Path) {
   return (Path.size() > 2 && Path[1] == ':' && Path[2] == '\\') || Path.rfind("\\\\", 0) == 0;
 }
@@ -67,23 +65,32 @@ void CheckArchiveTarget(const std::string& Target) {
   if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
 }
 
-std::string NewArchiveNameBeside(const std::string& Target) {
-  char Name[MAX_PATH] = {};
-  if (!GetTempFileNameA(FolderOf(Target).c_str(), "QVZ", 0, Name)) {
-    RaiseLastOSError("Cannot create a new file beside \"" + Target + "\"");
+std::string ArchiveLockName(const std::string& Target) { return Target + ".lock"; }
+
+TArchiveLock::TArchiveLock(const std::string& Target) {
+  const std::string Name = ArchiveLockName(Target);
+  // A lock being let go of is in the way for a moment (its deletion pending): that is
+  // waited for, as a file another program holds for a moment.
+  const DWORD Error = RetryWhileLocked([&] {
+    FFile.Reset(CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (FFile) return static_cast<DWORD>(ERROR_SUCCESS);
+    const DWORD Code = GetLastError();
+    const DWORD Attributes = GetFileAttributesA(Name.c_str());
+    const bool DeletePending = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return Code == ERROR_ACCESS_DENIED && DeletePending ? static_cast<DWORD>(ERROR_SHARING_VIOLATION) : Code;
+  }, 5);
+  if (Error == ERROR_SUCCESS) return;
+  if (HeldByAnotherProgram(Error)) {
+    throw EInOutError("Another export is writing \"" + Target + "\": wait for it to finish, then export again.", Error);
   }
-  // GetTempFileNameA made the file to reserve its name; the archive is created there anew.
-  DeleteFileA(Name);
-  return Name;
+  throw EInOutError(Format("The archive cannot be written beside \"%s\": its lock file \"%s\" cannot be made. %s "
+                           "Choose another place, then export again.",
+                           Target, Name, SysErrorMessage(Error)),
+                    Error);
 }
 
-void PutArchiveInPlace(const std::string& NewFile, const std::string& Target) {
-  const DWORD Error = RetryWhileLocked([&] {
-    return MoveFileExA(NewFile.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? static_cast<DWORD>(ERROR_SUCCESS)
-               : GetLastError();
-  });
-  if (Error == ERROR_SUCCESS) return;
-  DeleteFileA(NewFile.c_str());
-  RaiseCannotReplace(Target, Error);
+void PutArchiveInPlace(TNewFileBeside& NewFile, const std::string& Target) {
+  const DWORD Error = NewFile.MoveOver(Target);
+  if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
 }

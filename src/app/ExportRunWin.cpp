@@ -4,6 +4,7 @@
 #include "ArchiveErrors.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
+#include "FileReplacement.h"
 #include "FileStream.h"
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
@@ -13,6 +14,7 @@
 #include "QvVersion.h"
 #include "SharedFilePath.h"
 #include "StatusForm.h"
+#include "SystemErrors.h"
 #include "TextCompare.h"
 #include "Utility.h"
 #include "ZipCheck.h"
@@ -75,6 +77,7 @@ std::string LeftOutCause(const std::string& Message, uint32_t SystemCode) {
       break;
   }
   if (Message.find("too large") != std::string::npos) return "too large";
+  if (Message.find("changed while it was read") != std::string::npos) return "changed while it was read";
   // The platform's open error ends with the system's reason; say it as it is.
   return Message;
 }
@@ -128,10 +131,37 @@ void SetBaseFolder(TCvZipper& Zipper, const std::string& BaseFolder) {
   }
 }
 
-// Nothing of a failed run stays behind: the archive object lets go of the new file first.
-void DiscardNewArchive(TCvZipper& Zipper, const std::string& NewArchive) {
-  Zipper.FreeArchive();
-  DeleteFileA(NewArchive.c_str());
+// Left out for its name (renaming the file helps), not for what happened to the file.
+bool LeftOutForItsName(const TLeftOutFile& File) {
+  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name cannot be", 0) == 0;
+}
+
+// What the export says when there is nothing to archive: an empty archive must never take
+// the place of a good one.
+[[noreturn]] void RaiseNothingFound(const std::string& BaseFolder) {
+  throw Exception("No settings files were found in \"" + BaseFolder +
+                  "\". Check that this is the folder in which Quarven is installed.");
+}
+
+[[noreturn]] void RaiseNoneReadable(const std::vector<TLeftOutFile>& LeftOut) {
+  std::string Files;
+  bool NameCauses = false, OtherCauses = false;
+  for (const TLeftOutFile& F : LeftOut) {
+    Files += (Files.empty() ? "" : ", ") + F.StoredName + " (" + F.Cause + ")";
+    (LeftOutForItsName(F) ? NameCauses : OtherCauses) = true;
+  }
+  std::string Remedy = OtherCauses ? "close the programs that hold them" : "";
+  if (NameCauses) Remedy += std::string(OtherCauses ? " and " : "") + "rename the files left out for their names";
+  throw Exception(Format("None of the %d settings files could be read: %s; %s, then export again.",
+                         static_cast<int>(LeftOut.size()), Files, Remedy));
+}
+
+// An archive lists at most 65,535 entries: more files are refused before any work.
+void CheckCollectionFits(int Collected, const std::string& BaseFolder) {
+  if (Collected <= 0xFFFF) return;
+  throw Exception(Format("The settings folder \"%s\" holds %d settings files, and an archive can hold at most "
+                         "65,535. Move the files that Quarven no longer needs out of it, then export again.",
+                         BaseFolder, Collected));
 }
 }  // namespace
 
@@ -141,14 +171,14 @@ namespace {
 struct TExportTotals {
   int64_t BytesIn = 0;
   int64_t BytesOut = 0;
-  std::vector<std::string> Names;  // as the save wrote them, in order
+  std::vector<TCvZipExpectedEntry> Entries;  // as the save wrote them, in order
   uint64_t CheckMs = 0;
 };
 
 void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
-    Totals.Names.push_back(Item.StoredName());
+    Totals.Entries.push_back({Item.StoredName(), Item.CRC32(), Item.CompressedSize(), Item.UncompressedSize()});
     Totals.BytesIn += Item.UncompressedSize();
     Totals.BytesOut += Item.CompressedSize();
     LogDebugFmt("Archived %s: %u bytes, %u in the archive", Item.StoredName(), Item.UncompressedSize(),
@@ -159,17 +189,23 @@ void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
 std::function<void(const std::string&)> NewArchiveHook;
 
 // Reads the new archive back from the disk and checks it with code that did not write it
-// (zlib inflates every entry), before it may replace anything.
-void CheckNewArchive(const std::string& Path, const std::vector<std::string>& Names) {
-  TFileStream File(Path, fmOpenRead | fmShareDenyWrite);
+// (zlib inflates every entry), before it may replace anything. The file stays open, for
+// reading only, until it is in place: nothing can change it between its check and its
+// move, and the move (which needs others to share deletion) is still possible.
+TFileStream OpenCheckedArchive(const std::string& Path, const std::vector<TCvZipExpectedEntry>& Entries) {
+  TFileHandle Handle(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!Handle) RaiseLastOSError("Cannot open the new archive \"" + Path + "\" to check it");
+  TFileStream File(Path, std::move(Handle));
   // The check reads record by record: through a buffer, not one system call per record.
   TReadBufferedStream Buffered(File);
   try {
-    CheckZipArchive(Buffered, Names);
+    CheckZipArchive(Buffered, Entries);
   } catch (const ECvZipCheckFailed& Failure) {
     throw Exception(std::string("The new archive did not pass its check (") + Failure.what() +
                     "); the previous archive is kept");
   }
+  return File;
 }
 
 // Collects the catalogue's files into a new archive beside ArchivePath and puts it in
@@ -180,7 +216,14 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   // The old archive stays as it is until the new one is complete: it is never opened,
   // extended or deleted first, and what cannot replace it is said before the work starts.
   CheckArchiveTarget(ArchivePath);
-  const std::string NewArchive = NewArchiveNameBeside(ArchivePath);
+  const TArchiveLock Lock(ArchivePath);
+  // With the lock held, no other export writes beside this archive: new files there that
+  // nobody holds are what killed runs left.
+  if (const int Removed = RemoveLeftoversBeside(ArchivePath)) {
+    LogAtLevel(Format("Removed %d unfinished archive file(s) of earlier runs beside %s", Removed, ArchivePath),
+               LogLevelInfo);
+  }
+  TNewFileBeside NewArchive(ArchivePath);
   Zipper.OnProcessItemFailure = [&LeftOut](TCvArchive& Sender, TCvArchiveItem* Item, TCvProcessType ProcessType,
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
     if (ProcessType != ptAdd) return;
@@ -191,24 +234,28 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   try {
     Zipper.SetForceArchiveKind(true);
     Zipper.SetArchiveKind(akZip);
-    Zipper.SetFileName(NewArchive);
+    Zipper.SetFileName(NewArchive.FileName());
     SetBaseFolder(Zipper, BaseFolder);
     Zipper.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
     const int Collected = Zipper.Archive()->Count();
+    if (Collected == 0 && LeftOut.empty()) RaiseNothingFound(BaseFolder);
+    CheckCollectionFits(Collected, BaseFolder);
     const size_t RefusedAtCollection = LeftOut.size();
     if (BeforeSave) BeforeSave();
     Zipper.CloseCurrentArchive();
-    if (NewArchiveHook) NewArchiveHook(NewArchive);
+    const int Archived = Collected - static_cast<int>(LeftOut.size() - RefusedAtCollection);
+    if (Archived == 0) RaiseNoneReadable(LeftOut);
+    if (NewArchiveHook) NewArchiveHook(NewArchive.FileName());
     const ULONGLONG CheckStarted = GetTickCount64();
-    CheckNewArchive(NewArchive, Totals.Names);
+    const TFileStream Checked = OpenCheckedArchive(NewArchive.FileName(), Totals.Entries);
     Totals.CheckMs = GetTickCount64() - CheckStarted;
     PutArchiveInPlace(NewArchive, ArchivePath);
-    return Collected - static_cast<int>(LeftOut.size() - RefusedAtCollection);
+    return Archived;
   } catch (const ECvVMSException& Error) {
-    DiscardNewArchive(Zipper, NewArchive);
+    Zipper.FreeArchive();  // lets go of the new file, which NewArchive then deletes
     RaiseWorkFileFailure(Error);
   } catch (...) {
-    DiscardNewArchive(Zipper, NewArchive);
+    Zipper.FreeArchive();
     throw;
   }
 }
@@ -247,8 +294,7 @@ std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut) {
   bool NameCauses = false, OtherCauses = false;
   for (const TLeftOutFile& F : LeftOut) {
     Text += "\n    " + F.StoredName + " (" + F.Cause + ")";
-    const bool ByName = F.Cause.rfind("same name as ", 0) == 0 || F.Cause.rfind("name cannot be", 0) == 0;
-    (ByName ? NameCauses : OtherCauses) = true;
+    (LeftOutForItsName(F) ? NameCauses : OtherCauses) = true;
   }
   Text += "\n";
   if (OtherCauses) Text += "\nClose the programs that use them and export again to include them.";

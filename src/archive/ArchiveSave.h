@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "ArchiveErrors.h"
+#include "FileReplacement.h"
 #include "FileStream.h"
 #include "Streams.h"
 #include "ZipArchive.h"
-
-// The system's answer when another program has the file open in a way that excludes ours.
-bool HeldByAnotherProgram(uint32_t Error);
-// Runs Attempt until it succeeds or fails for a reason other than a passing lock, for up to
-// about five seconds: the shell, an indexer or a virus scanner may hold a file on the
-// Desktop for a moment. Attempt returns 0 on success, else the system's error code, which
-// is returned.
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt);
 
 // Where compressing one item reports its progress: the archive's item progress handlers,
 // or a record of the steps that the save passes on to them later.
@@ -58,6 +53,32 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
 // the item's attributes, size and last-write time from it. While another program has the
 // file open, Wait comes before each further try; the last failure is raised.
 std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait);
+// Raised when a file gives other bytes than the size found at its opening promised: it
+// changed while it was read, and an entry of it would not match what it holds.
+class ECvFileChanged : public ECvException {
+public:
+  explicit ECvFileChanged(const std::string& Path) : ECvException("The file \"" + Path + "\" changed while it was read") {}
+};
+
+// An item's open file read as it was at its opening: exactly Size bytes (the size
+// OpenItemFile found), however it grows meanwhile. Reading raises ECvFileChanged when the
+// file ends before that; CheckUnchanged raises it when the file's size is another by now.
+class TCvOpenedFileSource : public TStream {
+public:
+  TCvOpenedFileSource(TFileStream& File, int64_t Size) : FFile(File), FSize(Size) {}
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  int64_t Size() override { return FSize; }
+  void CheckUnchanged();
+
+private:
+  TFileStream& FFile;
+  int64_t FSize;
+  int64_t FPosition = 0;
+};
+
 // Compresses Source into Compressed, an empty stream, and sets the item's method, flags,
 // size and CRC-32; FinishedInPlace then sets the fields that the compressed data give.
 void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);

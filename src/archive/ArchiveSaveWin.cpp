@@ -1,6 +1,7 @@
 // The save of a ZIP archive: every item compressed or copied into a paged work stream,
-// then the central directory and the end record; the finished archive then replaces the
-// archive file in one step, so that a failed save leaves the old file intact.
+// then the central directory and the end record. The finished archive goes into the archive
+// file when that is empty, else beside it, replacing it in one step, so that a failed save
+// leaves an old archive intact.
 #include <windows.h>
 
 #include <algorithm>
@@ -91,9 +92,6 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output,
   if (Abort) throw ECvUserAbort();
 }
 
-// The archive file's folder, with a backslash.
-std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of("\\/") + 1); }
-
 // Path with its extension (from the last dot of the file name) replaced by Extension.
 std::string WithExtension(const std::string& Path, const std::string& Extension) {
   const size_t Dot = Path.find_last_of('.');
@@ -109,11 +107,7 @@ std::string DefaultPartName(const std::string& ArchiveName, int32_t PartNumber) 
 }
 
 void ReplaceFile(const std::string& From, const std::string& To) {
-  DWORD Error = RetryWhileLocked([&] {
-    return MoveFileExA(From.c_str(), To.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? static_cast<DWORD>(ERROR_SUCCESS)
-               : GetLastError();
-  });
+  const uint32_t Error = MoveFileOver(From, To);
   if (Error != ERROR_SUCCESS) {
     throw EInOutError(Format("Cannot replace the file \"%s\". %s", To, SysErrorMessage(Error)), Error);
   }
@@ -123,17 +117,6 @@ void SetDiskLabel(const std::string& ArchiveName, int32_t DiskNumber) {
   SetVolumeLabelA(DriveRootOf(ArchiveName).c_str(), Format("PKBACK# %3.3d", DiskNumber).c_str());
 }
 }  // namespace
-
-bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
-
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt) {
-  uint32_t Error = Attempt();
-  for (int Retry = 0; Retry < 50 && HeldByAnotherProgram(Error); ++Retry) {
-    Sleep(100);
-    Error = Attempt();
-  }
-  return Error;
-}
 
 uint16_t TCvSpanLayout::DiskOf(int64_t Position) const {
   if (!MaySpan) return 0;
@@ -190,6 +173,32 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
   return File;
 }
 
+int32_t TCvOpenedFileSource::Read(void* Buffer, int32_t Count) {
+  const int32_t Want = static_cast<int32_t>(std::clamp<int64_t>(FSize - FPosition, 0, Count));
+  if (Want == 0) return 0;
+  // A read gives all it is asked for until the end of the file.
+  const int32_t Done = FFile.Read(Buffer, Want);
+  FPosition += Done;
+  if (Done < Want) throw ECvFileChanged(FFile.FileName());
+  return Done;
+}
+
+int32_t TCvOpenedFileSource::Write(const void*, int32_t) { throw EWriteError("A file being archived is not written"); }
+
+int64_t TCvOpenedFileSource::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FSize;
+  const int64_t Target = Base + Offset;
+  if (Target != FPosition) FPosition = FFile.Seek(Target, soBeginning);
+  return FPosition;
+}
+
+void TCvOpenedFileSource::SetSize(int64_t) { throw EWriteError("A file being archived is not written"); }
+
+void TCvOpenedFileSource::CheckUnchanged() {
+  LARGE_INTEGER Length;
+  if (GetFileSizeEx(FFile.Handle(), &Length) && Length.QuadPart != FSize) throw ECvFileChanged(FFile.FileName());
+}
+
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   std::unique_ptr<TFileStream> File;
   {
@@ -199,7 +208,12 @@ void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
       return true;
     });
   }
-  CompressStream(Archive, Item, ItemStream, *File);
+  // The entry holds the file as it was opened: its size then, and exactly that many bytes.
+  TCvOpenedFileSource Source(*File, Item.UncompressedSize());
+  TArchiveItemProgress Progress(Archive);
+  CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, ItemStream);
+  Source.CheckUnchanged();
+  FinishedInPlace(Item, ItemStream);
 }
 
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source) {
@@ -543,30 +557,54 @@ void TCvZipArchive::CopyToArchiveStream(TStream& Work, TStream& Target) {
   }
 }
 
-// A new empty file beside the archive file, for writing the archive before it replaces it.
-std::string TCvZipArchive::NewFileBesideArchive() {
-  char TempName[MAX_PATH] = {};
-  if (!GetTempFileNameA(FolderOf(ArchiveName()).c_str(), "QVZ", 0, TempName)) {
-    RaiseLastOSError("Cannot create a new file beside \"" + ArchiveName() + "\"");
-  }
-  return TempName;
-}
-
+// An archive file that is empty or not there yet (a new file its caller made for it, say)
+// is written in place: there is nothing to lose. One that holds an archive is written
+// beside it and replaces it once complete, so that a failure leaves it as it was.
 void TCvZipArchive::WriteSingleFile(TStream& Work) {
   CheckRoomForArchive(Work.Size());
-  const std::string TempName = NewFileBesideArchive();
   try {
-    {
-      TFileStream Target(TempName, fmOpenReadWrite | fmShareDenyWrite);
-      CopyToArchiveStream(Work, Target);
-      if (!FlushFileBuffers(Target.Handle())) RaiseLastOSError("Cannot write \"" + TempName + "\"");
+    if (!FileExists(ArchiveName()) || IsEmptyFile(ArchiveName())) {
+      WriteIntoEmptyFile(Work);
+    } else {
+      WriteBesideAndReplace(Work);
     }
-    ReplaceFile(TempName, ArchiveName());
   } catch (...) {
-    DeleteFileA(TempName.c_str());
     // A write that failed because the drive filled up meanwhile says so, not how it failed.
     CheckRoomForArchive(Work.Size());
     throw;
+  }
+}
+
+void TCvZipArchive::WriteIntoEmptyFile(TStream& Work) {
+  const std::string Name = ArchiveName();
+  const bool Existed = FileExists(Name);
+  auto Target = std::make_unique<TFileStream>(Name, Existed ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+  try {
+    CopyToArchiveStream(Work, *Target);
+    if (!FlushFileBuffers(Target->Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
+  } catch (...) {
+    // The file was empty or not there: so it is again. Emptying it can only fail where the
+    // write failed too, and then that first failure is the one to report.
+    try {
+      Target->SetSize(0);
+    } catch (const std::exception&) {
+    }
+    Target.reset();
+    if (!Existed) DeleteFileRetrying(Name);
+    throw;
+  }
+}
+
+void TCvZipArchive::WriteBesideAndReplace(TStream& Work) {
+  TNewFileBeside NewFile(ArchiveName());
+  {
+    TFileStream Target(NewFile.FileName(), fmOpenReadWrite | fmShareDenyWrite);
+    CopyToArchiveStream(Work, Target);
+    if (!FlushFileBuffers(Target.Handle())) RaiseLastOSError("Cannot write \"" + NewFile.FileName() + "\"");
+  }
+  const uint32_t Error = NewFile.MoveOver(ArchiveName());
+  if (Error != ERROR_SUCCESS) {
+    throw EInOutError(Format("Cannot replace the file \"%s\". %s", ArchiveName(), SysErrorMessage(Error)), Error);
   }
 }
 
@@ -589,7 +627,8 @@ void TCvZipArchive::CheckRoomForArchive(int64_t Size) {
 // archive's name with ".Z01" and the last one the archive's name, as unzipping tools
 // expect of a split archive. A failure removes the parts of this save.
 void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
-  const std::string FirstPart = NewFileBesideArchive();
+  TNewFileBeside NewFile(ArchiveName());
+  const std::string FirstPart = NewFile.FileName();
   std::vector<std::string> Parts{FirstPart};
   auto OpenFirst = [&](int32_t) { return std::make_unique<TFileStream>(FirstPart, fmOpenReadWrite | fmShareDenyWrite); };
   auto OpenNext = [&](int32_t PartNumber) {
@@ -606,13 +645,15 @@ void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
     ReportWritingProgress(Target, Work.Size());
     CopyToArchiveStream(Work, Target);
     Target.Finish();
+    NewFile.LetGo();
     if (Parts.size() > 1) {
       ReplaceFile(FirstPart, WithExtension(ArchiveName(), ".Z01"));
       Parts.front() = WithExtension(ArchiveName(), ".Z01");
     }
     ReplaceFile(Parts.back(), ArchiveName());
   } catch (...) {
-    for (const std::string& Part : Parts) DeleteFileA(Part.c_str());
+    NewFile.LetGo();  // its own hold would keep the first part from being deleted
+    for (const std::string& Part : Parts) DeleteFileRetrying(Part);
     throw;
   }
 }

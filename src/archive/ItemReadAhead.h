@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ArchiveTypes.h"
 #include "SlimLocks.h"
 #include "Streams.h"
 
@@ -60,12 +61,15 @@ public:
 
 private:
   void Work();
+  void StopWorkers();
   void Prepare(TJob& Job, size_t Index);
   bool Reserve(size_t Index, int64_t Bytes);
   void Release(TJob& Job);
 
   TCvZipArchive& FArchive;
   TCvReadAheadLimits FLimits;
+  TCvZipSupportedMethod FMethod;         // as the archive had them at the start
+  TCvZipDeflationOption FDeflation;
   std::string FFolder;  // the current folder at the start
   std::string FSwapFolder;
   std::vector<std::unique_ptr<TJob>> FJobs;

@@ -64,13 +64,15 @@ private:
 };
 
 // Reads the rest of File into Target. A read that gives less than it asked for has met the
-// end of the file: no further call is made to hear that.
-void ReadAll(TStream& File, TMemoryStream& Target, int64_t ExpectedSize) {
+// end of the file: no further call is made to hear that. A save that stops ends the reading
+// within 64 KB.
+void ReadAll(TStream& File, TMemoryStream& Target, int64_t ExpectedSize, const std::atomic<bool>& Stop) {
   Target.SetSize(ExpectedSize);
   Target.SetSize(0);  // keeps the room
   uint8_t Buffer[65536];
   int32_t Count;
   do {
+    if (Stop) throw TReadAheadStopped();
     Count = File.Read(Buffer, sizeof Buffer);
     Target.WriteBuffer(Buffer, Count);
   } while (Count == static_cast<int32_t>(sizeof Buffer));
@@ -115,7 +117,11 @@ TCvReadAheadLimits SetItemReadAheadLimits(const TCvReadAheadLimits& Value) {
   return Previous;
 }
 
-TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), FLimits(Limits) {
+TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive)
+    : FArchive(Archive),
+      FLimits(Limits),
+      FMethod(Archive.CompressionMethodToUse()),
+      FDeflation(Archive.DeflationOption()) {
   using TInsertFunction = void (*)(TCvZipArchive&, TCvZipItem&, TStream&);
   const auto* Insert = Archive.InsertHelper.target<TInsertFunction>();
   if (FLimits.Workers <= 0 || !Insert || *Insert != &InsertFile) return;
@@ -131,20 +137,26 @@ TCvItemReadAhead::TCvItemReadAhead(TCvZipArchive& Archive) : FArchive(Archive), 
   }
   const size_t Workers = std::min(static_cast<size_t>(FLimits.Workers), FJobs.size());
   try {
+    FWorkers.reserve(Workers);
     for (size_t I = 0; I < Workers; ++I) FWorkers.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
-    // Fewer workers than asked for do the same work; without any, the loop does it all.
-    if (FWorkers.empty()) FJobOfItem.clear();
+  } catch (...) {
+    // A thread that cannot be started (no memory for its stack, say) ends the reading
+    // ahead: the workers started stop, and the loop compresses every item itself.
+    StopWorkers();
+    FJobOfItem.clear();
   }
 }
 
-TCvItemReadAhead::~TCvItemReadAhead() {
+TCvItemReadAhead::~TCvItemReadAhead() { StopWorkers(); }
+
+void TCvItemReadAhead::StopWorkers() {
   {
     std::lock_guard<TSlimLock> Guard(FLock);
     FStop = true;
   }
   FChanged.notify_all();
   for (auto& Worker : FWorkers) Worker.join();
+  FWorkers.clear();
 }
 
 void TCvItemReadAhead::Work() {
@@ -157,12 +169,13 @@ void TCvItemReadAhead::Work() {
     }
     TJob& Job = *FJobs[Index];
     Prepare(Job, Index);
+    std::unique_ptr<TCvVirtualMemoryStream> Unwanted;  // destroyed outside the lock
     {
       std::lock_guard<TSlimLock> Guard(FLock);
       Job.Done = true;
       if (Index < FNextToTake) {  // passed over by the loop
         Release(Job);
-        Job.Data.reset();
+        Unwanted = std::move(Job.Data);
       }
     }
     FChanged.notify_all();
@@ -185,13 +198,20 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     }
     if (!Reserve(Index, std::max(Size, LeastCountedBytes))) return;
     TMemoryStream Source;
-    ReadAll(*File, Source, Size);
+    ReadAll(*File, Source, Size, FStop);
+    // The entry holds the file as it was opened, or nothing: as the loop's reading does.
+    if (Source.Size() != Size) throw ECvFileChanged(File->FileName());
     File.reset();
     TRecordedProgress Progress(Job.Steps, FStop);
     Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
-    CompressToStream({FArchive.CompressionMethodToUse(), FArchive.DeflationOption(), Progress}, Job.Prepared, Source,
-                     *Job.Data);
+    CompressToStream({FMethod, FDeflation, Progress}, Job.Prepared, Source, *Job.Data);
   } catch (const TReadAheadStopped&) {
+  } catch (const std::bad_alloc&) {
+    // Memory for reading it whole ran out: the loop reads the file as it goes, as it does
+    // the large ones, so the file is still archived.
+    Job.Steps.clear();
+    Job.Data.reset();
+    Job.LeftToLoop = true;
   } catch (...) {
     Job.Error = std::current_exception();
   }
@@ -218,12 +238,13 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   if (Found == FJobOfItem.end()) return nullptr;
   const size_t Index = Found->second;
   TJob& Job = *FJobs[Index];
+  std::vector<std::unique_ptr<TCvVirtualMemoryStream>> Unwanted;  // destroyed outside the lock
   {
     std::unique_lock<TSlimLock> Guard(FLock);
     for (size_t Passed = FNextToTake; Passed < Index; ++Passed) {
       if (FJobs[Passed]->Done) {
         Release(*FJobs[Passed]);
-        FJobs[Passed]->Data.reset();
+        if (FJobs[Passed]->Data) Unwanted.push_back(std::move(FJobs[Passed]->Data));
       }
     }
     FNextToTake = Index;

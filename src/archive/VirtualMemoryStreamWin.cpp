@@ -1,5 +1,6 @@
 // The paged work stream's swap file on Windows: a unique "VMS" temporary file made by
-// GetTempFileNameA, opened for reading and writing, deleted when the stream goes.
+// GetTempFileNameA, opened for reading and writing and deleted when it is closed, so that
+// the system removes it also when the process dies.
 #include <windows.h>
 
 #include "ArchiveErrors.h"
@@ -26,8 +27,8 @@ TCvVMSSwapFile::TCvVMSSwapFile(const std::string& Folder) {
   FFileName = Name;
   // GetTempFileNameA has created the file empty; open it for the pages.
   auto Native = std::make_unique<TNative>();
-  Native->Handle.Reset(CreateFileA(Name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+  Native->Handle.Reset(CreateFileA(Name, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (!Native->Handle) {
     DeleteFileA(Name);
     throw ECvVMSErrorOpenSwap(FFileName);
@@ -36,10 +37,8 @@ TCvVMSSwapFile::TCvVMSSwapFile(const std::string& Folder) {
 }
 
 TCvVMSSwapFile::~TCvVMSSwapFile() {
+  // Closing the handle deletes the file.
   FNative.reset();
-  // A file that cannot be deleted stays behind in the temporary folder; a destructor has
-  // no one to report that to.
-  DeleteFileA(FFileName.c_str());
 }
 
 void TCvVMSSwapFile::WriteAt(int64_t Offset, const uint8_t* Buffer, int32_t Count) {

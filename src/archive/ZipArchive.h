@@ -69,8 +69,9 @@ private:
   void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet);
   void CheckArchiveFileWritable(const std::string& Name);
   void CopyToArchiveStream(TStream& Work, TStream& Target);
-  std::string NewFileBesideArchive();
   void WriteSingleFile(TStream& Work);
+  void WriteIntoEmptyFile(TStream& Work);
+  void WriteBesideAndReplace(TStream& Work);
   void CheckRoomForArchive(int64_t Size);
   void WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout);
   void WriteDiskSet(TStream& Work, const TCvSpanLayout& Layout);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Format.h"
 #include "ZipDirectory.h"
 #include "ZipRecords.h"
 
@@ -48,14 +49,19 @@ std::vector<TCvZipDirectoryFileHeader> ReadRecords(TStream& Source, int64_t& Dir
   return Records;
 }
 
-void CheckNames(const std::vector<TCvZipDirectoryFileHeader>& Records, const std::vector<std::string>& Expected) {
+void CheckExpected(const std::vector<TCvZipDirectoryFileHeader>& Records,
+                   const std::vector<TCvZipExpectedEntry>& Expected) {
   if (Records.size() != Expected.size()) {
     Fail("the archive", "it holds " + std::to_string(Records.size()) + " entries, the save wrote " +
                             std::to_string(Expected.size()));
   }
   for (size_t I = 0; I < Records.size(); ++I) {
-    if (Records[I].FileName() != Expected[I]) {
-      Fail(Records[I].FileName(), "the save wrote \"" + Expected[I] + "\" in this place");
+    const TCvZipDirectoryFileHeader& R = Records[I];
+    const TCvZipExpectedEntry& E = Expected[I];
+    if (R.FileName() != E.Name) Fail(R.FileName(), "the save wrote \"" + E.Name + "\" in this place");
+    if (R.CRC32 != E.CRC32 || R.CompressedSize != E.CompressedSize || R.UncompressedSize != E.UncompressedSize) {
+      Fail(R.FileName(), Format("its record says CRC-32 %8.8x and sizes %u/%u, the save wrote %8.8x and %u/%u", R.CRC32,
+                                R.CompressedSize, R.UncompressedSize, E.CRC32, E.CompressedSize, E.UncompressedSize));
     }
   }
 }
@@ -81,7 +87,10 @@ void CheckStored(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vecto
 }
 
 // The deflated data inflated by zlib: they must end exactly at the recorded compressed
-// size, with the recorded size and CRC-32.
+// size, with the recorded size and CRC-32. zlib may hold back output when the output
+// buffer fills, so it is called again while it fills the buffer, also once every input
+// byte is handed over; only Z_BUF_ERROR (no progress possible) with no input left means
+// the data end too early.
 void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vector<uint8_t>& Buffer) {
   z_stream Z{};
   if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) Fail(R.FileName(), "zlib cannot start inflating");
@@ -92,11 +101,9 @@ void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vec
   std::vector<uint8_t> Out(BufferSize);
   uLong Crc = crc32(0L, Z_NULL, 0);
   int64_t Produced = 0;
-  int Status = Z_OK;
   int64_t Left = R.CompressedSize;
-  while (Status != Z_STREAM_END) {
-    if (Z.avail_in == 0) {
-      if (Left == 0) Fail(R.FileName(), "its deflated data end before the last block");
+  for (;;) {
+    if (Z.avail_in == 0 && Left > 0) {
       const int32_t Want = static_cast<int32_t>(std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size())));
       if (Source.Read(Buffer.data(), Want) != Want) Fail(R.FileName(), "its data end before the recorded size");
       Left -= Want;
@@ -105,15 +112,19 @@ void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vec
     }
     Z.next_out = Out.data();
     Z.avail_out = static_cast<uInt>(Out.size());
-    Status = inflate(&Z, Z_NO_FLUSH);
-    if (Status != Z_OK && Status != Z_STREAM_END) {
-      Fail(R.FileName(), std::string("its deflated data are damaged (zlib: ") + (Z.msg ? Z.msg : "error") + ")");
-    }
+    const int Status = inflate(&Z, Z_NO_FLUSH);
     const size_t Count = Out.size() - Z.avail_out;
     Crc = crc32(Crc, Out.data(), static_cast<uInt>(Count));
     Produced += static_cast<int64_t>(Count);
+    if (Status == Z_STREAM_END) break;
+    if (Status == Z_BUF_ERROR && Z.avail_in == 0 && Left == 0) {
+      Fail(R.FileName(), "its deflated data end before the last block");
+    }
+    if (Status != Z_OK) {
+      Fail(R.FileName(), std::string("its deflated data are damaged (zlib: ") + (Z.msg ? Z.msg : "error") + ")");
+    }
   }
-  if (Left != 0 || Z.avail_in != 0) Fail(R.FileName(), "its deflated data end before the recorded compressed size");
+  if (Left != 0 || Z.avail_in != 0) Fail(R.FileName(), "its last block ends before the recorded compressed size");
   if (Produced != R.UncompressedSize) {
     Fail(R.FileName(), "it inflates to " + std::to_string(Produced) + " bytes, the record says " +
                            std::to_string(R.UncompressedSize));
@@ -157,10 +168,10 @@ TEntrySpan CheckEntry(TStream& Source, const TCvZipDirectoryFileHeader& R, int64
 }
 }  // namespace
 
-void CheckZipArchive(TStream& Archive, const std::vector<std::string>& ExpectedNames) {
+void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected) {
   int64_t DirectoryStart = 0;
   const std::vector<TCvZipDirectoryFileHeader> Records = ReadRecords(Archive, DirectoryStart);
-  CheckNames(Records, ExpectedNames);
+  CheckExpected(Records, Expected);
   std::vector<uint8_t> Buffer(BufferSize);
   std::vector<TEntrySpan> Spans;
   for (const TCvZipDirectoryFileHeader& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Buffer));

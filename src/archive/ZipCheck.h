@@ -5,6 +5,7 @@
 // never kept.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ private:
   std::string FEntry, FWhat;
 };
 
-// Checks the archive in Archive, which must hold exactly the entries ExpectedNames, in
-// that order. Raises ECvZipCheckFailed at the first difference.
-void CheckZipArchive(TStream& Archive, const std::vector<std::string>& ExpectedNames);
+// What the save recorded for one entry it wrote.
+struct TCvZipExpectedEntry {
+  std::string Name;
+  uint32_t CRC32 = 0;
+  uint32_t CompressedSize = 0;
+  uint32_t UncompressedSize = 0;
+};
+
+// Checks the archive in Archive, which must hold exactly the entries Expected, in that
+// order, with their CRC-32 and sizes. Raises ECvZipCheckFailed at the first difference.
+void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected);

@@ -227,7 +227,9 @@ void TCvCustomZipper::SetFileName(const std::string& Value) {
   if (!FFileName.empty()) {
     const TCvArchiveKind Kind = FForceArchiveKind ? FArchiveKind : akZip;
     const bool IsZipKind = Kind == akZip || Kind == akZipSpanned || Kind == akZipSelfExtracting;
-    if (!FileExists(FFileName)) {
+    // An empty file (a new file made for the archive) holds no archive to load: the
+    // archive is new.
+    if (!FileExists(FFileName) || IsEmptyFile(FFileName)) {
       if (Kind != akZip) throw ECvUnhandledType();
       FArchive = std::make_unique<TCvZipArchive>(FFileName, fmCreate);
       BindArchive();

@@ -23,6 +23,8 @@ class TFileStream : public TStream {
 public:
   // Raises EFCreateError or EFOpenError with the file name and the system's reason.
   TFileStream(const std::string& FileName, uint16_t Mode);
+  // Over a file the caller has opened, with sharing the mode numbers cannot express.
+  TFileStream(const std::string& FileName, TFileHandle Handle) : FFileName(FileName), FHandle(std::move(Handle)) {}
 
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;

@@ -9,11 +9,16 @@ bool DirectoryExists(const std::string& Path);
 bool FileExists(const std::string& Path);
 // Path with a backslash added when it does not already end with one.
 std::string IncludeTrailingBackslash(const std::string& Path);
+// The folder part of Path up to and with its last backslash or slash; empty when it has none.
+std::string FolderOf(const std::string& Path);
 
 #if defined(_WIN32)
 // The full path of the running program's own file, however long. Raises EInOutError when
 // the system cannot tell it.
 std::string RunningExecutablePath();
+
+// True when Path names an existing file of no bytes.
+bool IsEmptyFile(const std::string& Path);
 
 // Path made full against the process's current folder (as GetFullPathNameA does); Path
 // itself when the system cannot expand it.

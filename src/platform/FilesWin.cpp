@@ -62,3 +62,9 @@ std::string RunningExecutablePath() {
     Path.resize(Path.size() * 2);
   }
 }
+
+bool IsEmptyFile(const std::string& Path) {
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  return GetFileAttributesExA(Path.c_str(), GetFileExInfoStandard, &Data) &&
+         (Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Data.nFileSizeHigh == 0 && Data.nFileSizeLow == 0;
+}

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "DeflateTestSupport.h"
 #include "ZipCheck.h"
 #include "ZipRecords.h"
 
@@ -12,7 +13,8 @@ namespace {
 struct TEntryBytes {
   std::string Name;
   uint16_t Method;
-  std::string Data;  // as it is before storing or deflating
+  std::string Data;     // as it is before storing or deflating
+  std::string Deflated = {};  // the deflated data; zlib's when empty
 };
 
 std::string RawDeflate(const std::string& Data) {
@@ -29,12 +31,14 @@ std::string RawDeflate(const std::string& Data) {
   return Out;
 }
 
-// The bytes of an archive of Entries as the save lays them out, and where each entry's
-// local header starts.
-std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint32_t>& Offsets) {
+// The bytes of an archive of Entries as the save lays them out, where each entry's local
+// header starts, and what the save recorded for each.
+std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint32_t>& Offsets,
+                      std::vector<TCvZipExpectedEntry>* Recorded = nullptr) {
   TMemoryStream S, Directory;
   for (const TEntryBytes& E : Entries) {
-    const std::string Stored = E.Method == ZipMethodDeflated ? RawDeflate(E.Data) : E.Data;
+    const std::string Stored =
+        E.Method != ZipMethodDeflated ? E.Data : !E.Deflated.empty() ? E.Deflated : RawDeflate(E.Data);
     TCvZipDirectoryFileHeader H;
     H.VersionNeededToExtract = 20;
     H.CompressionMethod = E.Method;
@@ -47,6 +51,7 @@ std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint3
     TCvZipLocalFileHeader(H).SaveToStream(S);
     S.WriteBuffer(Stored.data(), static_cast<int32_t>(Stored.size()));
     H.SaveToStream(Directory);
+    if (Recorded) Recorded->push_back({E.Name, H.CRC32, H.CompressedSize, H.UncompressedSize});
   }
   TCvZipDirectoryFileFooter Footer;
   Footer.EntriesOnThisDisk = Footer.TotalEntries = static_cast<uint16_t>(Entries.size());
@@ -58,16 +63,23 @@ std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint3
 }
 
 // "" when the check passes, else "<entry>: <what>".
-std::string Check(const std::string& Bytes, const std::vector<std::string>& Names) {
+std::string Check(const std::string& Bytes, const std::vector<TCvZipExpectedEntry>& Recorded) {
   TMemoryStream S;
   S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
   try {
-    CheckZipArchive(S, Names);
+    CheckZipArchive(S, Recorded);
     return std::string();
   } catch (const ECvZipCheckFailed& Failure) {
     EXPECT_EQ(std::string(Failure.what()), Failure.Entry() + ": " + Failure.What());
     return Failure.what();
   }
+}
+
+// What the save recorded, with the names Names in place of the archive's own.
+std::vector<TCvZipExpectedEntry> Renamed(std::vector<TCvZipExpectedEntry> Recorded, const std::vector<std::string>& Names) {
+  Recorded.resize(Names.size(), Recorded.back());
+  for (size_t I = 0; I < Names.size(); ++I) Recorded[I].Name = Names[I];
+  return Recorded;
 }
 }  // namespace
 
@@ -77,15 +89,18 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
   const std::vector<TEntryBytes> Entries{
       {"kvd.ini", ZipMethodDeflated, Text}, {"photo.jpg", ZipMethodStored, "not compressible at all"},
       {"samples/empty.xml", ZipMethodStored, ""}};
-  const std::vector<std::string> Names{"kvd.ini", "photo.jpg", "samples/empty.xml"};
   std::vector<uint32_t> At;
-  const std::string Sound = ArchiveOf(Entries, At);
+  std::vector<TCvZipExpectedEntry> Names;
+  const std::string Sound = ArchiveOf(Entries, At, &Names);
   EXPECT_EQ(Check(Sound, Names), "");
+  std::vector<TCvZipExpectedEntry> OtherCrc = Names, OtherSize = Names;
+  OtherCrc[1].CRC32 ^= 1;
+  OtherSize[0].UncompressedSize += 1;
 
   struct Row {
     const char* Damage;
     std::function<std::string(std::string)> Make;
-    std::vector<std::string> Expected;
+    std::vector<TCvZipExpectedEntry> Expected;
     std::string Found;  // the start of the check's message
   };
   auto Flip = [](size_t Offset) {
@@ -103,9 +118,13 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
        "photo.jpg: the local header's name \"Photo.jpg\" differs from the directory's"},
       {"a local header's flags", Flip(At[2] + 6), Names, "samples/empty.xml: the local header's flags"},
       {"a name the save did not write", [](std::string B) { return B; },
-       {"kvd.ini", "photo.jpg", "samples/other.xml"}, "samples/empty.xml: the save wrote \"samples/other.xml\""},
+       Renamed(Names, {"kvd.ini", "photo.jpg", "samples/other.xml"}),
+       "samples/empty.xml: the save wrote \"samples/other.xml\""},
       {"an entry fewer than the save wrote", [](std::string B) { return B; },
-       {"kvd.ini", "photo.jpg", "samples/empty.xml", "more.ini"}, "the archive: it holds 3 entries, the save wrote 4"},
+       Renamed(Names, {"kvd.ini", "photo.jpg", "samples/empty.xml", "more.ini"}),
+       "the archive: it holds 3 entries, the save wrote 4"},
+      {"a CRC-32 the save did not record", [](std::string B) { return B; }, OtherCrc, "photo.jpg: its record says CRC-32"},
+      {"a size the save did not record", [](std::string B) { return B; }, OtherSize, "kvd.ini: its record says CRC-32"},
       {"no end record", [](std::string B) { return B.substr(0, B.size() - 22); }, Names, "the archive: it has no end record"},
   };
   for (const Row& R : Rows) {
@@ -118,12 +137,73 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
 
 TEST(ZipCheck, EntriesThatShareTheirBytesAreFound) {
   std::vector<uint32_t> At;
-  std::string Bytes = ArchiveOf({{"a.ini", ZipMethodStored, "aaaa"}, {"b.ini", ZipMethodStored, "aaaa"}}, At);
+  std::vector<TCvZipExpectedEntry> Recorded;
+  std::string Bytes = ArchiveOf({{"a.ini", ZipMethodStored, "aaaa"}, {"b.ini", ZipMethodStored, "aaaa"}}, At, &Recorded);
   // The second record points at the first entry's local header but keeps its own name:
   // the name check finds it; with the name the same as well, the overlap check does.
   const size_t SecondRecord = Bytes.size() - 22 - (46 + 5);
   PutUInt32LE(reinterpret_cast<uint8_t*>(Bytes.data()) + SecondRecord + 42, At[0]);
-  EXPECT_EQ(Check(Bytes, {"a.ini", "b.ini"}).rfind("b.ini: the local header's name \"a.ini\"", 0), 0u);
+  EXPECT_EQ(Check(Bytes, Recorded).rfind("b.ini: the local header's name \"a.ini\"", 0), 0u);
   Bytes[SecondRecord + 46] = 'a';  // the record now names a.ini too
-  EXPECT_EQ(Check(Bytes, {"a.ini", "a.ini"}), "a.ini: it overlaps the entry a.ini");
+  EXPECT_EQ(Check(Bytes, Renamed(Recorded, {"a.ini", "a.ini"})), "a.ini: it overlaps the entry a.ini");
+}
+
+// The check against what our compressor writes: data of sizes just around each multiple
+// of the check's 64 KB buffers, uniform (which zlib inflates in long bursts that fill the
+// buffer while input is left over or already used up), repeating, text and random, with
+// every preset. Each archive is sound and must pass; a byte cut off the last entry's data
+// must not.
+TEST(ZipCheck, EveryArchiveOfOurCompressorPassesAroundTheBufferBoundaries) {
+  auto Repeating = [](size_t Size) {
+    const TBytes Pattern = RandomBytes(37, 5);
+    TBytes Data(Size);
+    for (size_t I = 0; I < Size; ++I) Data[I] = Pattern[I % Pattern.size()];
+    return Data;
+  };
+  struct TKind {
+    const char* Name;
+    std::function<TBytes(size_t)> Make;
+    int Step;  // every Step-th multiple of 64 KiB: the slow kinds take fewer
+  };
+  const TKind Kinds[] = {
+      {"zeros", [](size_t Size) { return TBytes(Size, 0); }, 1},
+      {"0xFF", [](size_t Size) { return TBytes(Size, 0xFF); }, 1},
+      {"blanks", [](size_t Size) { return TBytes(Size, ' '); }, 3},
+      {"repeating", Repeating, 3},
+      {"text", [](size_t Size) { return TextLike(Size, 7); }, 5},
+      {"random", [](size_t Size) { return RandomBytes(Size, 9); }, 5},
+  };
+  const char Presets[] = {'0', 's', 'f', 'n', '2', 'x'};
+  int Archives = 0;
+  for (const TKind& Kind : Kinds) {
+    for (size_t Multiple = 1; Multiple <= 16; Multiple += static_cast<size_t>(Kind.Step)) {
+      for (const int64_t Beside : {-1, 1, 63}) {
+        const size_t Size = Multiple * 65536 + static_cast<size_t>(Beside);
+        const TBytes Data = Kind.Make(Size);
+        for (const char Preset : Presets) {
+          const TBytes Deflated = DeflateBytes(Data, Preset).Output;
+          std::vector<uint32_t> At;
+          std::vector<TCvZipExpectedEntry> Recorded;
+          const std::string Bytes = ArchiveOf(
+              {{"first.ini", ZipMethodDeflated, std::string(Data.begin(), Data.end()),
+                std::string(Deflated.begin(), Deflated.end())},
+               {"second.ini", ZipMethodDeflated, std::string(Data.begin(), Data.end()),
+                std::string(Deflated.begin(), Deflated.end() - 1)}},
+              At, &Recorded);
+          // The second entry lacks its last byte: its own record says so, so only the
+          // inflating can find it.
+          const std::string Found = Check(Bytes, Recorded);
+          EXPECT_EQ(Found.rfind("second.ini: ", 0), 0u)
+              << Kind.Name << ", " << Size << " bytes, preset " << Preset << ": " << Found;
+          const std::string Sound = ArchiveOf(
+              {{"first.ini", ZipMethodDeflated, std::string(Data.begin(), Data.end()),
+                std::string(Deflated.begin(), Deflated.end())}},
+              At, &(Recorded = {}));
+          EXPECT_EQ(Check(Sound, Recorded), "") << Kind.Name << ", " << Size << " bytes, preset " << Preset;
+          ++Archives;
+        }
+      }
+    }
+  }
+  EXPECT_GT(Archives, 500);
 }

@@ -439,10 +439,208 @@ TEST_F(Unattended, FilesTheArchiveCannotHoldByTheirNamesAreNamedWithTheirCause) 
     EXPECT_EQ(Lines, R.Causes.size()) << Run.Err;
     for (const std::string& Cause : R.Causes) EXPECT_NE(Run.Err.find(Cause), std::string::npos) << Run.Err;
     const int Archived = static_cast<int>(StoredNames(*ReadBack(Archive)).size());
-    EXPECT_EQ(Archived, std::string(R.Case) == "case" ? 1 : 0);
+    EXPECT_EQ(Archived, 1);  // a.ini, or plain.ini beside the names the code page cannot hold
     EXPECT_NE(Run.Out.find(Format("(%d of %d settings files", Archived, Archived + static_cast<int>(Lines))),
               std::string::npos)
         << Run.Out;
     DeleteFileA(Archive.c_str());
   }
+}
+
+// ---- the guards themselves: they never refuse a sound archive, one export per archive,
+// nothing left by a dead run, nothing empty over a good archive
+
+namespace {
+// Starts the exporter without waiting for it.
+PROCESS_INFORMATION StartExporter(const std::string& Arguments) {
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" " + Arguments;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &Startup, &Info)) {
+    ADD_FAILURE() << "cannot start the exporter";
+  }
+  return Info;
+}
+
+// Waits for the process to end (at most TimeoutMs) and returns its exit code.
+DWORD EndOf(PROCESS_INFORMATION& Info, DWORD TimeoutMs = 60000) {
+  WaitForSingleObject(Info.hProcess, TimeoutMs);
+  DWORD ExitCode = 999;
+  GetExitCodeProcess(Info.hProcess, &ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  return ExitCode;
+}
+
+// Waits until Folder holds a file whose name starts with Prefix, or the process ends.
+bool AppearsWhileRunning(const std::string& Folder, const std::string& Prefix, HANDLE Process) {
+  const ULONGLONG Deadline = GetTickCount64() + 30000;
+  while (FilesStartingWith(Folder, Prefix).empty()) {
+    if (GetTickCount64() > Deadline || WaitForSingleObject(Process, 5) != WAIT_TIMEOUT) return false;
+  }
+  return true;
+}
+
+// The path below Wine of a Windows path.
+std::string UnixPathOf(const std::string& Path) {
+  using TUnixFileName = char*(CDECL*)(const WCHAR*);
+  const auto UnixFileName = reinterpret_cast<TUnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!UnixFileName) return std::string();
+  const std::wstring Wide(Path.begin(), Path.end());
+  char* Name = UnixFileName(Wide.c_str());
+  if (!Name) return std::string();
+  std::string Result = Name;
+  HeapFree(GetProcessHeap(), 0, Name);
+  return Result;
+}
+
+// Starts a program of the system below Wine (start /unix) without waiting for it.
+PROCESS_INFORMATION StartUnixProgram(const std::string& CommandLine) {
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Info{};
+  std::string Line = "start.exe /unix " + CommandLine;
+  if (!CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Startup,
+                      &Info)) {
+    ADD_FAILURE() << "cannot start " << CommandLine;
+  }
+  return Info;
+}
+
+std::vector<std::string> FilesOf(const std::string& Folder) {
+  std::vector<std::string> Names = FilesStartingWith(Folder, "");
+  Names.erase(std::remove_if(Names.begin(), Names.end(), [](const std::string& N) { return N == "." || N == ".."; }),
+              Names.end());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+}  // namespace
+
+TEST_F(Unattended, SettingsFilesOfUniformDataJustPastTheCheckBuffersAreExported) {
+  // Sizes just past a multiple of the check's 64 KB output buffer, of data zlib inflates
+  // in long bursts: once refused by the check although the archive was sound.
+  Install->AddFile("zeros.ini", std::string(65537, '\0'));
+  Install->AddFile("more-zeros.ini", std::string(131073, '\0'));
+  Install->AddFile("ones.xml", std::string(65600, '\xFF'));
+  Install->AddFile("blanks.ini", std::string(65601, ' '));
+  const std::string Archive = Out->Path() + "uniform.QvZip";
+  TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 0u) << Run.Out << Run.Err;
+  const std::vector<std::string> Names = StoredNames(*ReadBack(Archive));
+  EXPECT_EQ(Names.size(), 7u);
+  KeepForCheckers(Archive, "uniform", Names);
+}
+
+TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceAndTheFirstOneLands) {
+  Install->AddFile("photo.jpg", RandomBytes(24 << 20, 5));
+  const std::string Archive = Out->Path() + "twice.QvZip";
+  const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
+  PROCESS_INFORMATION First = StartExporter(Arguments);
+  ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", First.hProcess)) << "the first export ended too soon";
+  TProgramRun Second = RunExporter(Arguments);
+  EXPECT_EQ(Second.ExitCode, 1u) << Second.Out << Second.Err;
+  EXPECT_EQ(Second.Err, "Export failed: Another export is writing \"" + Archive +
+                            "\": wait for it to finish, then export again.\r\n");
+  EXPECT_EQ(EndOf(First), 0u);
+  EXPECT_EQ(StoredNames(*ReadBack(Archive)),
+            (std::vector<std::string>{"plot.xml", "photo.jpg", "kvd.ini", "samples/s.ini"}));
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"twice.QvZip"});  // the lock is gone too
+}
+
+TEST_F(Unattended, NothingOfAnExportKilledMidwayOutlivesTheNextExport) {
+  Install->AddFile("photo.jpg", RandomBytes(16 << 20, 3));
+  const std::string Archive = Out->Path() + "settings.QvZip";
+  const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
+  const TTempFolder Temp("qvkilltemp");
+  const TEnvironmentValue TempValue("TEMP", Temp.Path()), TmpValue("TMP", Temp.Path());
+  // Killed at several moments: as the new archive appears, while the files are read and
+  // compressed, and later, while the archive is written or checked.
+  for (const DWORD After : {0, 300, 1200}) {
+    SCOPED_TRACE(After);
+    PROCESS_INFORMATION Run = StartExporter(Arguments);
+    ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", Run.hProcess));
+    Sleep(After);
+    TerminateProcess(Run.hProcess, 9);
+    EndOf(Run);
+  }
+  // A leftover nobody holds goes; a file of that pattern that another program holds
+  // without letting it be deleted (another export's new file) stays.
+  Out->AddFile("QVZbeef.tmp", "a dead run's");
+  const std::string Held = Out->AddFile("QVZcafe.tmp", "a live run's");
+  TFileHandle Holder(CreateFileA(Held.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Holder.Valid());
+  TProgramRun Next = RunExporter(Arguments);
+  EXPECT_EQ(Next.ExitCode, 0u) << Next.Out << Next.Err;
+  EXPECT_EQ(FilesOf(Out->Path()), (std::vector<std::string>{"QVZcafe.tmp", "settings.QvZip"}));
+  EXPECT_EQ(FilesOf(Temp.Path()), std::vector<std::string>{});  // no swap file
+  Holder.Reset();
+  DeleteFileA(Held.c_str());
+}
+
+TEST_F(Unattended, NothingToArchiveFailsTheExportAndKeepsTheArchiveThere) {
+  const std::string Archive = Out->Path() + "settings.QvZip";
+  {
+    SCOPED_TRACE("no settings files in the folder");
+    const TTempFolder Empty("qvempty");
+    Empty.AddFile("kvd.exe", "MZ");
+    Out->AddFile("settings.QvZip", OldArchiveBytes);
+    const std::string EmptyFolder = Empty.Path().substr(0, Empty.Path().size() - 1);
+    TProgramRun Run = RunExporter("/installdir=\"" + EmptyFolder + "\" /silent /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err, "Export failed: No settings files were found in \"" + Empty.Path() +
+                           "\". Check that this is the folder in which Quarven is installed.\r\n");
+    EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+  }
+  {
+    SCOPED_TRACE("every settings file held by another program");
+    DeleteFileA((Install->Path() + "kvd.ini").c_str());  // the installation's own INI file is read first
+    std::vector<TFileHandle> Holders;
+    for (const char* Name : {"plot.xml", "samples\\s.ini"}) {
+      Holders.emplace_back(CreateFileA((Install->Path() + Name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(Holders.back().Valid());
+    }
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err, "Export failed: None of the 2 settings files could be read: plot.xml (in use by another "
+                       "program), samples/s.ini (in use by another program); close the programs that hold them, "
+                       "then export again.\r\n");
+    EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
+  }
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+}
+
+TEST_F(Unattended, ALargeFileThatGrowsWhileItIsReadIsArchivedAsReadOrNamed) {
+  // Beyond what is read ahead whole (64 MB): the save reads it as it compresses, and a file
+  // that does not compress is read a second time to be stored.
+  const std::string Growing = Install->AddFile("photo.jpg", RandomBytes(70 << 20, 13));
+  const std::string Archive = Out->Path() + "growing.QvZip";
+  // Windows programs cannot write a file the export holds (it denies writing): a program
+  // of the system below Wine can, as one on a file server might. It appends while the stop
+  // file is missing.
+  const std::string Stop = Out->Path() + "stop";
+  const std::string Script = Out->AddFile("grow.sh", "i=0; while [ ! -e \"$2\" ] && [ $i -lt 3000 ]; do "
+                                                     "head -c 4096 /dev/zero >> \"$1\"; sleep 0.02; i=$((i+1)); done\n");
+  TProgramRun Run;
+  {
+    PROCESS_INFORMATION Writer = StartUnixProgram("/bin/sh " + UnixPathOf(Script) + " " + UnixPathOf(Growing) + " " +
+                                                  UnixPathOf(Stop));
+    const int64_t Before = SizeOfFile(Growing);
+    for (int I = 0; I < 200 && SizeOfFile(Growing) == Before; ++I) Sleep(10);
+    EXPECT_GT(SizeOfFile(Growing), Before) << "the writer does not write";
+    Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    Out->AddFile("stop");
+    EndOf(Writer, 10000);
+  }
+  ASSERT_TRUE(Run.ExitCode == 0u || Run.ExitCode == 3u) << Run.ExitCode << Run.Out << Run.Err;
+  std::vector<std::string> Names{"plot.xml", "kvd.ini", "samples/s.ini"};
+  if (Run.ExitCode == 3u) {
+    EXPECT_EQ(Run.Err, "Not included: photo.jpg (changed while it was read)\r\n");
+  } else {
+    Names.insert(Names.begin() + 1, "photo.jpg");
+  }
+  EXPECT_EQ(StoredNames(*ReadBack(Archive)), Names);
 }

@@ -48,7 +48,7 @@ case $action in
     map_drives
     rm -rf "$folder/odd-names"
     install case a.ini A.ini
-    install codepage '設定.ini' '😀.ini'
+    install codepage '設定.ini' '😀.ini' plain.ini
     ;;
   cleanup)
     unmap_drives
