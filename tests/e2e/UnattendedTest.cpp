@@ -613,6 +613,19 @@ TEST_F(Unattended, NothingToArchiveFailsTheExportAndKeepsTheArchiveThere) {
   EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
 }
 
+TEST_F(Unattended, MoreFilesThanAnArchiveCanHoldFailTheExportBeforeAnyWork) {
+  const std::string Installation = TestProgramFolder() + "..\\export-cases\\many";
+  ASSERT_TRUE(DirectoryExists(Installation)) << "made by export_cases.sh";
+  const std::string Archive = Out->Path() + "many.QvZip";
+  TProgramRun Run = RunExporter("/installdir=\"" + Installation + "\" /silent /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+  EXPECT_NE(Run.Err.find("holds 65536 settings files, and an archive can hold at most 65,535. Move the files that "
+                         "Quarven no longer needs out of it, then export again."),
+            std::string::npos)
+      << Run.Err;
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{});
+}
+
 TEST_F(Unattended, ALargeFileThatGrowsWhileItIsReadIsArchivedAsReadOrNamed) {
   // Beyond what is read ahead whole (64 MB): the save reads it as it compresses, and a file
   // that does not compress is read a second time to be stored.

@@ -5,7 +5,8 @@
 #   Mounting needs root; without it nothing is mapped and those tests skip, saying why.
 # - installations whose files have names that Windows programs cannot make themselves:
 #   names that differ only in case (Wine finds an existing file whatever the case) and
-#   names outside the ANSI code page, in FOLDER/odd-names/<case>/.
+#   names outside the ANSI code page, in FOLDER/odd-names/<case>/;
+# - an installation of more settings files than an archive can hold, in FOLDER/many/.
 #   export_cases.sh setup|cleanup PREFIX FOLDER
 set -u
 action=$1 prefix=$2 folder=$3
@@ -49,10 +50,14 @@ case $action in
     rm -rf "$folder/odd-names"
     install case a.ini A.ini
     install codepage '設定.ini' '😀.ini' plain.ini
+    rm -rf "$folder/many"
+    mkdir -p "$folder/many"
+    printf 'MZ' > "$folder/many/kvd.exe"
+    (cd "$folder/many" && seq -f 's%05g.ini' 0 65535 | xargs touch)
     ;;
   cleanup)
     unmap_drives
-    rm -rf "$folder/odd-names"
+    rm -rf "$folder/odd-names" "$folder/many"
     ;;
 esac
 exit 0
