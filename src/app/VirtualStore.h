@@ -1,0 +1,40 @@
+// Windows' VirtualStore for a legacy Quarven: a 32-bit program that declares no execution
+// level, run by a standard user, has its writes under Program Files (and the other
+// protected folders) redirected to the user's VirtualStore folder, and reads its own copies
+// there first. This module tells whether kvd.exe is such a program, from its image's
+// headers and resources (it is never run), and where the VirtualStore copy of a folder is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the headers and resources of a program image say.
+struct TImageFacts {
+  bool IsImage = false;                 // a readable Windows program image
+  bool IsX86 = false;                   // built for 32-bit x86 (IMAGE_FILE_MACHINE_I386)
+  bool DeclaresExecutionLevel = false;  // its embedded manifest holds requestedExecutionLevel
+};
+
+// Reads the facts from the bytes of an image file; damaged or foreign bytes give
+// IsImage false, never an error.
+TImageFacts InspectImage(const std::vector<uint8_t>& Image);
+
+// True when a manifest's text holds a requestedExecutionLevel element (UTF-8, or UTF-16
+// with its byte order mark).
+bool ManifestDeclaresExecutionLevel(const std::string& Manifest);
+
+// Whether Windows redirects the program's writes: a 32-bit x86 image that declares no
+// level, neither in its embedded manifest nor in ManifestBeside (the text of a
+// "kvd.exe.manifest" beside it; empty when there is none).
+bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside);
+
+// True when Path lies in Folder or below it (compared without regard to case, on whole
+// folder names).
+bool IsInFolder(const std::string& Path, const std::string& Folder);
+
+// Folder's counterpart in the VirtualStore of LocalAppData: the path without its drive
+// under "<LocalAppData>\VirtualStore" ("C:\Program Files\Quarven\" gives
+// "<LocalAppData>\VirtualStore\Program Files\Quarven\"). Empty for a path without a drive
+// letter (a network path is never virtualized).
+std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData);
