@@ -49,8 +49,8 @@ TEST(VirtualStore, DamagedImagesAreReadOnlyAsFarAsTheyGo) {
   // Where the headers end: the optional header's size follows the machine and counts.
   const size_t Pe = Whole[0x3C] | (Whole[0x3D] << 8);
   const size_t HeadersEnd = Pe + 24 + (Whole[Pe + 20] | (Whole[Pe + 21] << 8));
-  // Cut short anywhere, nothing is read outside the bytes (the sanitizers of the native
-  // build would say so); cut inside its headers it is no image at all.
+  // Cut short anywhere, the image is read without a crash; cut inside its headers it is no
+  // image at all.
   for (size_t Size = 0; Size < Whole.size(); Size += 37) {
     const TImageFacts Facts = InspectImage(std::vector<uint8_t>(Whole.begin(), Whole.begin() + static_cast<long>(Size)));
     if (Size < HeadersEnd) {
