@@ -38,3 +38,18 @@ bool IsInFolder(const std::string& Path, const std::string& Folder);
 // "<LocalAppData>\VirtualStore\Program Files\Quarven\"). Empty for a path without a drive
 // letter (a network path is never virtualized).
 std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData);
+
+#if defined(_WIN32)
+// True when Windows virtualizes the kvd.exe of InstallFolder for a standard user: Windows
+// Vista or later, user account control and its virtualization not switched off by policy
+// (EnableLUA, EnableVirtualization), and an image that IsVirtualizedImage accepts.
+bool IsQuarvenVirtualized(const std::string& InstallFolder);
+
+// True when Folder lies under a location whose writes Windows redirects: the program files
+// folders (both kinds), the all-users application data folder, or the Windows folder.
+bool IsVirtualizedLocation(const std::string& Folder);
+
+// The current user's VirtualStore counterpart of Folder (in the local application data
+// folder); empty when it has none.
+std::string VirtualStoreFolder(const std::string& Folder);
+#endif
