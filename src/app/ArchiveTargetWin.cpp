@@ -8,6 +8,7 @@
 #include "Format.h"
 #include "Handles.h"
 #include "SystemErrors.h"
+#include "TextCompare.h"
 
 namespace {
 bool IsFullPath(const std::string& Path) {
@@ -48,6 +49,7 @@ DWORD TryOpenForDeleting(const std::string& Target) {
 }  // namespace
 
 void CheckArchiveTarget(const std::string& Target) {
+  CheckArchivePathLength(Target);
   if (!IsFullPath(Target)) {
     throw Exception("Full Path Required: the archive's place \"" + Target +
                     "\" is not a full path (the Desktop could not be found). Give a full path with /archive=.");
@@ -60,9 +62,71 @@ void CheckArchiveTarget(const std::string& Target) {
   }
   const DWORD Attributes = GetFileAttributesA(Target.c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) return;  // no old archive in the way
+  if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY)) CheckTargetIsArchive(Target);
   if (Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) RaiseCannotReplace(Target, ERROR_ACCESS_DENIED);
   const DWORD Error = RetryWhileLocked([&] { return TryOpenForDeleting(Target); });
   if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
+}
+
+void CheckArchivePathLength(const std::string& Target) {
+  const std::string Folder = FolderOf(Target);
+  const bool FolderTooLong = Folder.size() > LongestArchiveFolder;
+  if (!FolderTooLong && Target.size() <= LongestArchivePath) return;
+  // Longer paths would be cut short by the system's buffers: a file of a garbled name, or a
+  // folder said not to exist. A folder too long is named first: a shorter name alone would
+  // not help.
+  const bool TargetTooLong = !FolderTooLong;
+  const std::string Path = TargetTooLong ? Target : Folder + "QVZxxxx.tmp";
+  throw EInOutError(Format("The path \"%s\" is too long for this program (at most %d characters): choose a shorter "
+                           "folder for the archive, then export again.%s",
+                           Path, static_cast<int>(TargetTooLong ? LongestArchivePath : LongestArchiveFolder + 11),
+                           TargetTooLong ? "" : " The archive is first written there as a temporary file."),
+                    ERROR_FILENAME_EXCED_RANGE);
+}
+
+void CheckTargetIsArchive(const std::string& Target) {
+  TFileHandle File(CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!File) return;  // cannot be read: the check for replacing it says why
+  unsigned char Start[4] = {};
+  DWORD Read = 0;
+  if (!ReadFile(File.Get(), Start, sizeof Start, &Read, nullptr)) return;
+  const std::string Extension = ".QvZip";
+  const bool OurName = Target.size() >= Extension.size() &&
+                       SameTextIgnoringCase(Target.substr(Target.size() - Extension.size()), Extension);
+  if (Read == 0 && OurName) return;  // an archive of ours that an earlier run left empty
+  const bool Zip = Read == 4 && Start[0] == 'P' && Start[1] == 'K' &&
+                   ((Start[2] == 3 && Start[3] == 4) || (Start[2] == 5 && Start[3] == 6));
+  if (Zip) return;
+  throw Exception("\"" + Target + "\" exists and is not an archive: choose another name, or move the file away, " +
+                  "then export again.");
+}
+
+void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
+                                   const std::string& BaseFolder) {
+  // Compared by their long, full names, so that an 8.3 name or "..\" does not slip past.
+  auto Canonical = [](const std::string& Folder) {
+    std::string Full = FullPathOf(Folder);
+    char Long[MAX_PATH];
+    const DWORD Length = GetLongPathNameA(Full.c_str(), Long, MAX_PATH);
+    if (Length > 0 && Length < MAX_PATH) Full.assign(Long, Length);
+    if (Full.empty() || Full.back() != '\\') Full += '\\';
+    return Full;
+  };
+  const std::string Folder = Canonical(FolderOf(Target));
+  const struct {
+    const std::string& Path;
+    const char* What;
+  } Collected[] = {{InstallFolder, "installation folder"}, {BaseFolder, "settings folder"}};
+  for (const auto& C : Collected) {
+    if (C.Path.empty()) continue;
+    const std::string Inside = Canonical(C.Path);
+    if (Folder.size() >= Inside.size() && SameTextIgnoringCase(Folder.substr(0, Inside.size()), Inside)) {
+      throw EArchiveTargetRefused("The archive \"" + Target + "\" would lie in the " + C.What + " \"" + Inside +
+                                  "\", whose files the export collects: choose a place outside it for the archive " +
+                                  "(the Desktop, say), then export again.");
+    }
+  }
 }
 
 std::string ArchiveLockName(const std::string& Target) { return Target + ".lock"; }

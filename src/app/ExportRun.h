@@ -20,6 +20,9 @@ std::string CompletionMessage(const std::string& ArchivePath);
 struct TLeftOutFile {
   std::string StoredName;
   std::string Cause;
+  // The name on disk in UTF-8 (with '/' between folders), when the system code page cannot
+  // write it: StoredName then shows '?' in its place. Empty otherwise.
+  std::string NameOnDisk;
 };
 
 // Makes InstallFolder the program folder, resolves the data folder afresh, and returns the

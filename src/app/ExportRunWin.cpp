@@ -1,6 +1,8 @@
 // The export: base-folder choice, collection and save, and the texts the user reads.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "ArchiveErrors.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
@@ -95,6 +97,7 @@ std::string FailureCause(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorClas
   if (ErrorClass == ecCorvala && ErrorCode == CvErrNameNotInCodePage) {
     return "name cannot be represented in the system code page";
   }
+  if (ErrorClass == ecCorvala && ErrorCode == CvErrNameEndsInDotOrSpace) return "name ends in a dot or space";
   return LeftOutCause(Archive.FailureMessage(), Archive.FailureSystemCode());
 }
 
@@ -133,7 +136,8 @@ void SetBaseFolder(TCvZipper& Zipper, const std::string& BaseFolder) {
 
 // Left out for its name (renaming the file helps), not for what happened to the file.
 bool LeftOutForItsName(const TLeftOutFile& File) {
-  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name cannot be", 0) == 0;
+  // "same name as ...", "name cannot be represented ...", "name ends in a dot or space"
+  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name ", 0) == 0;
 }
 
 // What the export says when there is nothing to archive: an empty archive must never take
@@ -215,6 +219,12 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
                       TExportTotals& Totals) {
   // The old archive stays as it is until the new one is complete: it is never opened,
   // extended or deleted first, and what cannot replace it is said before the work starts.
+  // A place the user chose inside the folders collected from is refused; the Desktop's
+  // default is kept even there (the catalogue's masks match neither the archive's name nor
+  // its temporary files).
+  if (!SameTextIgnoringCase(ArchivePath, DesktopArchivePath())) {
+    CheckArchiveOutsideCollection(ArchivePath, GetProgramFolder(), BaseFolder);
+  }
   CheckArchiveTarget(ArchivePath);
   const TArchiveLock Lock(ArchivePath);
   // With the lock held, no other export writes beside this archive: new files there that
@@ -227,7 +237,10 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   Zipper.OnProcessItemFailure = [&LeftOut](TCvArchive& Sender, TCvArchiveItem* Item, TCvProcessType ProcessType,
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
     if (ProcessType != ptAdd) return;
-    LeftOut.push_back({Item ? Item->StoredName() : std::string(), FailureCause(Sender, Item, ErrorClass, ErrorCode)});
+    std::string OnDisk = Item ? Item->NameOnDisk : std::string();
+    std::replace(OnDisk.begin(), OnDisk.end(), '\\', '/');
+    LeftOut.push_back(
+        {Item ? Item->StoredName() : std::string(), FailureCause(Sender, Item, ErrorClass, ErrorCode), OnDisk});
     LogAtLevel("Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")", LogLevelWarn);
   };
   Zipper.OnSave = [&Totals](TCvArchive& Sender) { LogArchivedItems(Sender, Totals); };
@@ -300,7 +313,7 @@ std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut) {
   if (OtherCauses) Text += "\nClose the programs that use them and export again to include them.";
   if (NameCauses) {
     Text += "\nRename the files left out for their names (each name its own, in letters of the system's code "
-            "page) and export again to include them.";
+            "page, not ending in a dot or space) and export again to include them.";
   }
   return Text;
 }

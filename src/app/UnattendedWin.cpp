@@ -1,6 +1,7 @@
 // Unattended export and listing.
 #include <windows.h>
 
+#include "ArchiveTarget.h"
 #include "ExportRun.h"
 #include "Files.h"
 #include "Format.h"
@@ -32,6 +33,16 @@ public:
   }
   void Out(const std::string& Line) { Write(FOut, Line); }
   void Err(const std::string& Line) { Write(FErr, Line); }
+  // Line on standard error, given in the ANSI code page (Ansi) and as UTF-16 (Wide): a
+  // console shows the wide text, so that names the code page cannot hold appear as they
+  // are; a file or pipe gets the ANSI bytes as every other line.
+  void Err(const std::string& Ansi, const std::wstring& Wide) {
+    DWORD Mode = 0;
+    if (!Usable(FErr) || !GetConsoleMode(FErr, &Mode)) return Write(FErr, Ansi);
+    std::wstring Text = Wide + L"\r\n";
+    DWORD Written = 0;
+    WriteConsoleW(FErr, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
+  }
 
 private:
   static void Write(HANDLE Handle, std::string Text) {
@@ -49,6 +60,21 @@ private:
   HANDLE FErr;
   TKernelHandle FConsole;
 };
+
+std::wstring WideOf(const std::string& Text, UINT CodePage) {
+  if (Text.empty()) return std::wstring();
+  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+  std::wstring Result(static_cast<size_t>(Length), L'\0');
+  MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length);
+  return Result;
+}
+
+// "Not included: NAME (CAUSE)", with the name as it is on disk where the code page lacks it.
+void ReportLeftOut(const TLeftOutFile& File, TCallerOutput& Output) {
+  const std::string Cause = " (" + File.Cause + ")";
+  const std::wstring Name = File.NameOnDisk.empty() ? WideOf(File.StoredName, CP_ACP) : WideOf(File.NameOnDisk, CP_UTF8);
+  Output.Err("Not included: " + File.StoredName + Cause, L"Not included: " + Name + WideOf(Cause, CP_ACP));
+}
 
 int64_t SizeOfFile(const std::string& Path) {
   WIN32_FILE_ATTRIBUTE_DATA Data;
@@ -117,8 +143,11 @@ int RunUnattended(const TCommandLine& Line) {
     const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, nullptr, LeftOut);
     Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", ArchivePath, Archived,
                       Archived + static_cast<int>(LeftOut.size()), BaseFolder));
-    for (const TLeftOutFile& F : LeftOut) Output.Err("Not included: " + F.StoredName + " (" + F.Cause + ")");
+    for (const TLeftOutFile& F : LeftOut) ReportLeftOut(F, Output);
     return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;
+  } catch (const EArchiveTargetRefused& Error) {
+    Output.Err(std::string(Error.what()) + "\n\n" + CommandLineUsage());
+    return ExitBadArguments;
   } catch (const std::exception& Error) {
     Output.Err(std::string("Export failed: ") + Error.what());
     return ExitFailed;

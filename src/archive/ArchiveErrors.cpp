@@ -21,6 +21,7 @@ std::string CvErrorMessage(int32_t Code) {
     case CvErrUnhandledType: return "Unhandled Archive Type";
     case CvErrSpanningNotSupported: return "Spanning not supported by this Archive type";
     case CvErrNameNotInCodePage: return "Cannot insert file - its name cannot be represented in the system code page";
+    case CvErrNameEndsInDotOrSpace: return "Cannot insert file - its name ends in a dot or space";
     case CvErrVMSInvalidOrigin: return "VMS: invalid origin %d, should be 0, 1, 2";
     case CvErrVMSErrorOpenSwap: return "VMS: Cannot open swap file %s";
     case CvErrVMSSeekFail: return "VMS: Failed to seek in swap file %s";

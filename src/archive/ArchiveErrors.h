@@ -26,6 +26,7 @@ enum : int32_t {
   CvErrUnhandledType = 35,
   CvErrSpanningNotSupported = 36,
   CvErrNameNotInCodePage = 37,
+  CvErrNameEndsInDotOrSpace = 38,
   CvErrVMSInvalidOrigin = 201,
   CvErrVMSErrorOpenSwap = 202,
   CvErrVMSSeekFail = 203,
@@ -74,6 +75,7 @@ QV_CV_EXCEPTION(ECvReadError, ECvZipException, CvErrReadError)
 QV_CV_EXCEPTION(ECvUnhandledType, ECvException, CvErrUnhandledType)
 QV_CV_EXCEPTION(ECvSpanningNotSupported, ECvException, CvErrSpanningNotSupported)
 QV_CV_EXCEPTION(ECvNameNotInCodePage, ECvException, CvErrNameNotInCodePage)
+QV_CV_EXCEPTION(ECvNameEndsInDotOrSpace, ECvException, CvErrNameEndsInDotOrSpace)
 #undef QV_CV_EXCEPTION
 
 // "Invalid Stream", CR LF, and the wrapped exception's message; keeps the wrapped exception.

@@ -18,6 +18,10 @@ public:
 
   TCvItemAction Action = iaNone;
   std::string DiskPath;
+  // The file's name on disk in UTF-8, set by the collection only when the system code page
+  // cannot write that name exactly: DiskPath then holds '?' for what the page lacks, and
+  // the item is refused; this is the name the user is shown so that the file can be found.
+  std::string NameOnDisk;
   TCvArchiveItem* NextInBucket = nullptr;  // link of the name index's chain
 
   virtual uint32_t CompressedSize() const { return FCompressedSize; }

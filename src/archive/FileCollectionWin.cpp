@@ -25,25 +25,70 @@ bool Allowed(DWORD EntryAttributes, uint32_t Attributes) {
 }
 
 struct TFolderEntry {
-  std::string Name;
+  std::string Name;  // in the ANSI code page; '?' where the page lacks a character
   DWORD Attributes;
+  std::string NameOnDisk;  // UTF-8, only when Name is not exactly the name on disk
 };
+
+// A file found by a search: its path as the ANSI functions take it, and the real path in
+// UTF-8 when a name along it is not exact.
+struct TFoundFile {
+  std::string Path;
+  std::string PathOnDisk;
+};
+
+std::string Utf8Of(const std::wstring& Text) {
+  if (Text.empty()) return std::string();
+  const int Length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+  std::string Result(static_cast<size_t>(Length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, nullptr, nullptr);
+  return Result;
+}
+
+std::wstring WideOf(const std::string& Text, UINT CodePage) {
+  if (Text.empty()) return std::wstring();
+  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+  std::wstring Result(static_cast<size_t>(Length), L'\0');
+  MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length);
+  return Result;
+}
+
+// Name in the ANSI code page, and whether that is exactly Name. The ANSI functions would
+// give a look-alike ("best fit") for many characters the page lacks: full-width '．．＼'
+// becomes '..\' and 'Ａ' becomes 'A', names of other files. Without best fit such a
+// character becomes '?', and only a name that converts back to itself is exact.
+std::string AnsiName(const std::wstring& Name, bool& Exact) {
+  BOOL UsedDefault = FALSE;
+  const int Length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), static_cast<int>(Name.size()),
+                                         nullptr, 0, "?", &UsedDefault);
+  std::string Result(static_cast<size_t>(Length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), static_cast<int>(Name.size()), Result.data(), Length,
+                      "?", &UsedDefault);
+  Exact = !UsedDefault && WideOf(Result, CP_ACP) == Name;
+  if (!Exact && Result.find('?') == std::string::npos) Result += '?';  // never a name another file has
+  return Result;
+}
 
 // The entries of the folders one collection searches, each folder listed once: a mask list
 // names the same folder many times, and listing a folder is the costly part of a search.
 class TFolderListings {
 public:
   // Every entry of the folder FolderPart ("" for the current folder), in the system's order.
+  // The listing is by the names' own (wide) characters; see AnsiName.
   const std::vector<TFolderEntry>& EntriesOf(const std::string& FolderPart) {
     auto Found = FListings.find(FolderPart);
     if (Found != FListings.end()) return Found->second;
     std::vector<TFolderEntry>& Entries = FListings[FolderPart];
-    WIN32_FIND_DATAA Data;
-    TFindHandle Find(FindFirstFileA((FolderPart + "*").c_str(), &Data));
+    WIN32_FIND_DATAW Data;
+    TFindHandle Find(FindFirstFileW((WideOf(FolderPart, CP_ACP) + L"*").c_str(), &Data));
     if (!Find) return Entries;
     do {
-      Entries.push_back({Data.cFileName, Data.dwFileAttributes});
-    } while (FindNextFileA(Find.Get(), &Data));
+      bool Exact = true;
+      TFolderEntry Entry{AnsiName(Data.cFileName, Exact), Data.dwFileAttributes, std::string()};
+      if (!Exact) Entry.NameOnDisk = Utf8Of(Data.cFileName);
+      Entries.push_back(std::move(Entry));
+    } while (FindNextFileW(Find.Get(), &Data));
     return Entries;
   }
 
@@ -51,7 +96,13 @@ private:
   std::map<std::string, std::vector<TFolderEntry>> FListings;
 };
 
-void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::string>& List, bool Recurse,
+// A name a Win32 path cannot reach: the system drops a final dot or space from every
+// path it is given, so "b.ini." would open "b.ini".
+bool EndsInDotOrSpace(const std::string& Name) {
+  return !Name.empty() && (Name.back() == '.' || Name.back() == ' ') && Name != "." && Name != "..";
+}
+
+void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<TFoundFile>& List, bool Recurse,
                TFolderListings& Listings) {
   const std::string Folder = MaskFolderPart(Mask);
   const std::string Pattern = MaskNamePattern(Mask);
@@ -59,7 +110,7 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::st
   // own search would also match 8.3 names ('*.HTM' finding 'page.html').
   for (const TFolderEntry& Entry : Listings.EntriesOf(Folder)) {
     if (Allowed(Entry.Attributes, Attributes) && MatchesMaskIgnoringCase(Entry.Name, Pattern)) {
-      List.push_back(Folder + Entry.Name);
+      List.push_back({Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Folder + Entry.NameOnDisk});
     }
   }
   if (!Recurse) return;
@@ -68,6 +119,9 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::st
   std::vector<std::string> Folders;
   for (const TFolderEntry& Entry : Listings.EntriesOf(SubFolder)) {
     if (Entry.Name == "." || Entry.Name == "..") continue;
+    // A folder whose name the ANSI functions cannot reach exactly is not searched: its path
+    // would lead into another folder.
+    if (!Entry.NameOnDisk.empty() || EndsInDotOrSpace(Entry.Name)) continue;
     if ((Entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) && Allowed(Entry.Attributes, Attributes | faDirectory)) {
       Folders.push_back(Entry.Name);
     }
@@ -75,7 +129,7 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<std::st
   for (const std::string& Name : Folders) FindFiles(SubFolder + Name + "\\" + Pattern, Attributes, List, true, Listings);
 }
 
-void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<std::string>& List, bool Recurse,
+void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<TFoundFile>& List, bool Recurse,
                   TFolderListings& Listings) {
   for (const std::string& Mask : SplitMaskList(MaskList)) {
     if (!Mask.empty()) FindFiles(Mask, Attributes, List, Recurse, Listings);
@@ -104,18 +158,21 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
   TCurrentFolder Folder(Absolute ? std::string() : FBaseDirectory);
   const uint32_t Attributes = SearchAttr & ~static_cast<uint32_t>(faDirectory);
   const bool Recurse = FStoreOptions.Contains(soRecurse);
-  std::vector<std::string> Excluded, Included;
+  std::vector<TFoundFile> Excluded, Included;
   TFolderListings Listings;
   if (!Exclusions.empty()) FindFileList(Exclusions, Attributes, Excluded, Recurse, Listings);
   FindFileList(Inclusions, Attributes, Included, Recurse, Listings);
 
-  for (const std::string& Path : Included) {
+  for (const TFoundFile& Found : Included) {
+    const std::string& Path = Found.Path;
     bool IsExcluded = std::any_of(Excluded.begin(), Excluded.end(),
-                                  [&](const std::string& E) { return SameTextIgnoringCase(E, Path); });
+                                  [&](const TFoundFile& E) { return SameTextIgnoringCase(E.Path, Path); });
     if (IsExcluded) continue;
     const std::string Compared = Wild ? WithBackslash(FBaseDirectory) + Path : Path;
     if (Compared == FArchiveName) continue;  // never the archive itself
-    AddItem(CreateItem(Path));
+    std::unique_ptr<TCvArchiveItem> Item = CreateItem(Path);
+    Item->NameOnDisk = Found.PathOnDisk;
+    AddItem(std::move(Item));
   }
 }
 
@@ -129,7 +186,7 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
                   true);
     return;
   }
-  if (Item->DiskPath.find('?') != std::string::npos) {
+  if (!Item->NameOnDisk.empty() || Item->DiskPath.find('?') != std::string::npos) {
     // The file search shows "?" for a character the system code page cannot hold, and no
     // file can be opened by such a name: refuse it by its cause, before it can take the
     // place of another file that the same question marks stand for.
@@ -138,6 +195,12 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
     return;
   }
   const std::string Name = Item->StoredName();
+  if (EndsInDotOrSpace(Name)) {
+    // Opened by its path, "b.ini." would give b.ini's bytes under another entry's name.
+    ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvNameEndsInDotOrSpace()), false, ecCorvala,
+                  CvErrNameEndsInDotOrSpace);
+    return;
+  }
   if (FItems.IsActiveDuplicate(Name)) {
     if (FStoreOptions.Contains(soFreshen)) {
       FreshenItem(*Item);
@@ -164,10 +227,10 @@ std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
   std::string Result;
   if (FStoreOptions.Contains(soRecurse) && Stored.find_first_of("\\/:") == std::string::npos) {
     TCurrentFolder Folder(FBaseDirectory);
-    std::vector<std::string> Found;
+    std::vector<TFoundFile> Found;
     TFolderListings Listings;
     FindFiles(Stored, faAnyFile & ~static_cast<uint32_t>(faDirectory), Found, true, Listings);
-    Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front();
+    Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front().Path;
   } else if (!FBaseDirectory.empty()) {
     Result = WithBackslash(FBaseDirectory) + Stored;
   } else if (IsAbsolutePath(Item.DiskPath)) {

@@ -144,7 +144,10 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
 
   if (DataPathCached) return CachedDataPath;
 
-  std::string Result = TMemIniFile(GetProgramFolder() + "KVD.INI").ReadString(SettingsSection, DataPathKey, "");
+  // The in-memory reader keeps quotes that the Windows INI functions drop from the other
+  // two files: all three give the same folder for the same line.
+  std::string Result = WithoutEnclosingQuotes(
+      TMemIniFile(GetProgramFolder() + "KVD.INI").ReadString(SettingsSection, DataPathKey, ""));
   std::string Rule = "DataFilePath in " + GetProgramFolder() + "KVD.INI";
   if (Result.empty()) {
     // The per-user value does not depend on the program folder: read once per run.
@@ -171,6 +174,14 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
       Result = GetProgramFolder();
       Rule = "the program folder: no data folder is configured";
     }
+  }
+  if (!IsFullFolderPath(Result)) {
+    // A relative value ("Q", "Z:") is taken against the installation folder, where KVD.INI
+    // lies: the caller's current folder would make a script started elsewhere export
+    // another folder. The rule says what the value became.
+    const std::string Value = Result;
+    Result = FullPathOf(DataPathAgainst(Value, GetProgramFolder()));
+    Rule += ": \"" + Value + "\" taken against the installation folder " + GetProgramFolder();
   }
   CachedDataPath = Result;
   CachedDataPathRule = Rule;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IniFiles.h"
+#include "SharedFilePathValues.h"
 
 // The data folder. SubFolder names a folder under the developer's source tree (the
 // PATH_TO_SOURCE environment variable); "?" asks for the data folder itself. With that
@@ -13,7 +14,9 @@
 // exists, else the program folder. Otherwise the first of: DataFilePath of KVD.INI in the
 // program folder, of the per-user settings file, the default data folder when the program
 // folder holds qvupdater.ovr, DataFilePath of KVDUSER.INI in the Windows folder, the
-// program folder. Values from INI files are returned as written; the answer is cached
+// program folder. Values from INI files are returned as written, without enclosing
+// quotes, when they are full paths; a relative value is taken against the program folder
+// (see DataPathAgainst) and made a full path. The answer is cached
 // until ResetSharedDataPathCache. A SubFolder with a leading backslash is a caller error
 // (assertion failure).
 std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread);

@@ -252,3 +252,40 @@ TEST_F(SharedFilePath, AnEmptyValueNamesNoFolderAndTheNextCandidateApplies) {
   ResetSharedDataPathCache();
   EXPECT_EQ(GetSharedDataPath("?", true), Program);  // and so without the legacy file
 }
+
+TEST_F(SharedFilePath, EachFileGivesTheSameFolderForTheSameValueWhereverTheCallerStands) {
+  char Windows[MAX_PATH];
+  const std::string Legacy = std::string(Windows, GetWindowsDirectoryA(Windows, MAX_PATH)) + "\\KVDUSER.INI";
+  const std::string Elsewhere = Shell.Scratch().AddFolder("Elsewhere");
+  struct Row {
+    std::string Value, Expected;
+  };
+  const Row Rows[] = {
+      {"Q", Program + "Q"},
+      {"\"Q\"", Program + "Q"},
+      {"..\\Data", Program.substr(0, Program.size() - 8) + "Data"},  // Program ends with "Program\"
+      {"\"D:\\Data\"", "D:\\Data"},
+      {"'D:\\Data'", "D:\\Data"},
+      {"Z:", "Z:\\"},
+  };
+  const char* const Files[] = {"KVD.INI", "per-user file", "KVDUSER.INI"};
+  TCurrentFolder Caller(Elsewhere);  // a script started in another folder
+  for (const char* File : Files) {
+    for (const Row& R : Rows) {
+      SCOPED_TRACE(std::string(File) + ": " + R.Value);
+      SharedFilePathFinalize();
+      DeleteFileA((Program + "KVD.INI").c_str());
+      DeleteFileA((RoamingQuarven() + SettingsName).c_str());
+      DeleteFileA(Legacy.c_str());
+      if (File == Files[0]) PutFile(Program + "KVD.INI", DataFilePathIni(R.Value));
+      if (File == Files[1]) PutUserSettings(RoamingQuarven(), R.Value);
+      if (File == Files[2]) PutFile(Legacy, DataFilePathIni(R.Value));
+      EXPECT_EQ(GetSharedDataPath("?", true), R.Expected);
+      if (R.Value.find('\\') == std::string::npos && R.Value.find(':') == std::string::npos) {
+        EXPECT_NE(SharedDataPathRule().find("taken against the installation folder " + Program), std::string::npos)
+            << SharedDataPathRule();
+      }
+    }
+  }
+  DeleteFileA(Legacy.c_str());
+}

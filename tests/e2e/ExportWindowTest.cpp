@@ -126,8 +126,8 @@ protected:
 TEST_F(ExportWindow, OkExportsTheCatalogueAndShowsTheCompletionMessage) {
   const std::string Archive = DesktopArchivePath();
   TTempFolder Scratch("qvold");
-  // An old archive on the Desktop is replaced.
-  CopyFileA(Scratch.AddFile("old.zip", "not even an archive").c_str(), Archive.c_str(), FALSE);
+  // An old archive on the Desktop (an empty one: the end record alone) is replaced.
+  CopyFileA(Scratch.AddFile("old.zip", "PK\x05\x06" + std::string(18, '\0')).c_str(), Archive.c_str(), FALSE);
   TMain Main;
   Main.Show();
   Main.QvPath().SetText(Install->Path().substr(0, Install->Path().size() - 1));
@@ -216,7 +216,9 @@ TEST_F(ExportWindow, AfterAFailedExportTheUserIsBackInTheMainWindow) {
   Install->AddFile("KVD.INI", "[FilePaths]\r\nDataFilePath=" + Install->Path() + "gone\\\r\n");
   const std::string Archive = DesktopArchivePath();
   TTempFolder Scratch("qvold");
-  CopyFileA(Scratch.AddFile("old.QvZip", "the previous archive").c_str(), Archive.c_str(), FALSE);
+  // An empty archive of an earlier run (the end record alone).
+  const std::string Previous = "PK\x05\x06" + std::string(18, '\0');
+  CopyFileA(Scratch.AddFile("old.QvZip", Previous).c_str(), Archive.c_str(), FALSE);
   TMain Main;
   const std::vector<std::string> Texts = ExportThrough(Main);
   ASSERT_EQ(Texts.size(), 1u);
@@ -225,7 +227,7 @@ TEST_F(ExportWindow, AfterAFailedExportTheUserIsBackInTheMainWindow) {
   EXPECT_FALSE(Application().Terminated());
   EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
   EXPECT_TRUE(Main.OkBtn().Enabled());  // the user may correct the folder and try again
-  EXPECT_EQ(ReadAll(Archive), "the previous archive");
+  EXPECT_EQ(ReadAll(Archive), Previous);
   DeleteFileA(Archive.c_str());
 }
 

@@ -5,7 +5,9 @@
 #   Mounting needs root; without it nothing is mapped and those tests skip, saying why.
 # - installations whose files have names that Windows programs cannot make themselves:
 #   names that differ only in case (Wine finds an existing file whatever the case) and
-#   names outside the ANSI code page, in FOLDER/odd-names/<case>/;
+#   names outside the ANSI code page, names the ANSI functions would map to other files'
+#   ("best fit": full-width ．．＼ read as ..\), and names ending in a dot or space (a Win32
+#   path drops them), in FOLDER/odd-names/<case>/;
 # - an installation of more settings files than an archive can hold, in FOLDER/many/.
 #   export_cases.sh setup|cleanup PREFIX FOLDER
 set -u
@@ -50,6 +52,10 @@ case $action in
     rm -rf "$folder/odd-names"
     install case a.ini A.ini
     install codepage '設定.ini' '😀.ini' plain.ini
+    # Beside the installation: what ..\outside.ini would reach.
+    printf 'outside\n' > "$folder/odd-names/outside.ini"
+    install bestfit '．．＼outside.ini' 'Ｃ：＼windows＼win.ini' 'Ａ.ini' 'A.ini'
+    install dots 'b.$x' 'b.$x.' 'b.$x '
     rm -rf "$folder/many"
     mkdir -p "$folder/many"
     printf 'MZ' > "$folder/many/kvd.exe"

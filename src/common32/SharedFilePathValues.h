@@ -1,0 +1,21 @@
+// How a DataFilePath value read from an INI file becomes a folder: its quotes, and a
+// relative value taken against the installation folder instead of the caller's current
+// folder. Portable: text only.
+#pragma once
+
+#include <string>
+
+// Value without one pair of enclosing quotes ("..." or '...'), as the Windows INI
+// functions read every value; anything else unchanged.
+std::string WithoutEnclosingQuotes(const std::string& Value);
+
+// True when Value names a folder by itself: "C:\Data", "\\srv\share\Data". Any other
+// value depends on a current folder: "Q", "..\Data", "Z:", "Z:Data", "\Data".
+bool IsFullFolderPath(const std::string& Value);
+
+// Value as a folder against InstallFolder (a full path with a trailing backslash): a full
+// value as written; a relative one after InstallFolder; a drive-relative one ("Z:Data")
+// after InstallFolder when it names InstallFolder's drive, else after that drive's root
+// ("Z:\Data"); a rooted one ("\Data") on InstallFolder's drive or share. The result is not
+// normalised ("C:\Quarven\..\Data").
+std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder);
