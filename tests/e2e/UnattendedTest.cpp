@@ -858,19 +858,24 @@ TEST_F(Unattended, ALargeFileThatGrowsWhileItIsReadIsArchivedAsReadOrNamed) {
   // Windows programs cannot write a file the export holds (it denies writing): a program
   // of the system below Wine can, as one on a file server might. It appends while the stop
   // file is missing.
-  const std::string Stop = Out->Path() + "stop";
-  const std::string Script = Out->AddFile("grow.sh", "i=0; while [ ! -e \"$2\" ] && [ $i -lt 3000 ]; do "
-                                                     "head -c 4096 /dev/zero >> \"$1\"; sleep 0.02; i=$((i+1)); done\n");
+  // The writer lets go of the output it inherits, which the test's runner waits for.
+  const std::string Script = Out->AddFile("grow.sh", "exec >/dev/null 2>&1; i=0\n"
+                                                     "while [ ! -e \"$2/stop\" ] && [ $i -lt 1000 ]; do\n"
+                                                     "  head -c 4096 /dev/zero >> \"$1\"; sleep 0.02; i=$((i+1))\n"
+                                                     "done\n");
   TProgramRun Run;
   {
-    PROCESS_INFORMATION Writer = StartUnixProgram("/bin/sh " + UnixPathOf(Script) + " " + UnixPathOf(Growing) + " " +
-                                                  UnixPathOf(Stop));
+    const std::string OutFolder = UnixPathOf(Out->Path());
+    ASSERT_FALSE(OutFolder.empty());
+    PROCESS_INFORMATION Writer =
+        StartUnixProgram("/bin/sh " + UnixPathOf(Script) + " " + UnixPathOf(Growing) + " " + OutFolder);
     const int64_t Before = SizeOfFile(Growing);
     for (int I = 0; I < 200 && SizeOfFile(Growing) == Before; ++I) Sleep(10);
     EXPECT_GT(SizeOfFile(Growing), Before) << "the writer does not write";
     Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
     Out->AddFile("stop");
     EndOf(Writer, 10000);
+    Sleep(200);  // the writer sees the stop file before the folder goes
   }
   ASSERT_TRUE(Run.ExitCode == 0u || Run.ExitCode == 3u) << Run.ExitCode << Run.Out << Run.Err;
   std::vector<std::string> Names{"plot.xml", "kvd.ini", "samples/s.ini"};
