@@ -78,7 +78,7 @@ std::string LeftOutCause(const std::string& Message, uint32_t SystemCode) {
     default:
       break;
   }
-  if (Message.find("too large") != std::string::npos) return "too large";
+  if (Message.find("too large") != std::string::npos) return "too large for an archive (2 GB or more)";
   if (Message.find("changed while it was read") != std::string::npos) return "changed while it was read";
   // The platform's open error ends with the system's reason; say it as it is.
   return Message;

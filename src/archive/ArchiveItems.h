@@ -22,6 +22,10 @@ public:
   // cannot write that name exactly: DiskPath then holds '?' for what the page lacks, and
   // the item is refused; this is the name the user is shown so that the file can be found.
   std::string NameOnDisk;
+  // The file's size as the collection's listing gave it (-1: not listed), so that a file
+  // too large for the archive is refused before any work; the save takes the size again
+  // from the open file.
+  int64_t ListedSize = -1;
   TCvArchiveItem* NextInBucket = nullptr;  // link of the name index's chain
 
   virtual uint32_t CompressedSize() const { return FCompressedSize; }

@@ -7,6 +7,7 @@
 
 #include "Archive.h"
 #include "ArchiveErrors.h"
+#include "ArchiveSave.h"
 #include "FileMasks.h"
 #include "FileStream.h"
 #include "Files.h"
@@ -28,6 +29,7 @@ struct TFolderEntry {
   std::string Name;  // in the ANSI code page; '?' where the page lacks a character
   DWORD Attributes;
   std::string NameOnDisk;  // UTF-8, only when Name is not exactly the name on disk
+  int64_t Size;
 };
 
 // A file found by a search: its path as the ANSI functions take it, and the real path in
@@ -35,6 +37,7 @@ struct TFolderEntry {
 struct TFoundFile {
   std::string Path;
   std::string PathOnDisk;
+  int64_t Size;
 };
 
 std::string Utf8Of(const std::wstring& Text) {
@@ -85,7 +88,8 @@ public:
     if (!Find) return Entries;
     do {
       bool Exact = true;
-      TFolderEntry Entry{AnsiName(Data.cFileName, Exact), Data.dwFileAttributes, std::string()};
+      const int64_t Size = (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+      TFolderEntry Entry{AnsiName(Data.cFileName, Exact), Data.dwFileAttributes, std::string(), Size};
       if (!Exact) Entry.NameOnDisk = Utf8Of(Data.cFileName);
       Entries.push_back(std::move(Entry));
     } while (FindNextFileW(Find.Get(), &Data));
@@ -110,7 +114,8 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<TFoundF
   // own search would also match 8.3 names ('*.HTM' finding 'page.html').
   for (const TFolderEntry& Entry : Listings.EntriesOf(Folder)) {
     if (Allowed(Entry.Attributes, Attributes) && MatchesMaskIgnoringCase(Entry.Name, Pattern)) {
-      List.push_back({Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Folder + Entry.NameOnDisk});
+      List.push_back(
+          {Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Folder + Entry.NameOnDisk, Entry.Size});
     }
   }
   if (!Recurse) return;
@@ -172,6 +177,7 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
     if (Compared == FArchiveName) continue;  // never the archive itself
     std::unique_ptr<TCvArchiveItem> Item = CreateItem(Path);
     Item->NameOnDisk = Found.PathOnDisk;
+    Item->ListedSize = Found.Size;
     AddItem(std::move(Item));
   }
 }
@@ -183,6 +189,14 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
     ReportFailure(Item.get(), ptAdd,
                   std::make_exception_ptr(EInOutError("The path \"" + Item->DiskPath + "\" is too long",
                                                       ERROR_FILENAME_EXCED_RANGE)),
+                  true);
+    return;
+  }
+  if (Item->ListedSize > MaxItemSize) {
+    // Found now rather than when the save reaches it, after compressing all before it.
+    ReportFailure(Item.get(), ptAdd,
+                  std::make_exception_ptr(ECvException("The file \"" + Item->DiskPath +
+                                                       "\" is too large for the archive (2 GB or more)")),
                   true);
     return;
   }

@@ -850,6 +850,16 @@ TEST_F(Unattended, MoreFilesThanAnArchiveCanHoldFailTheExportBeforeAnyWork) {
   EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{});
 }
 
+TEST_F(Unattended, AFileLargerThanAnArchiveCanHoldIsLeftOutBeforeAnyWork) {
+  const std::string Installation = TestProgramFolder() + "..\\export-cases\\huge";
+  ASSERT_TRUE(DirectoryExists(Installation)) << "made by export_cases.sh";
+  const std::string Archive = Out->Path() + "huge.QvZip";
+  TProgramRun Run = RunExporter("/installdir=\"" + Installation + "\" /silent /archive=\"" + Archive + "\"");
+  EXPECT_EQ(Run.ExitCode, 3u) << Run.Out << Run.Err;
+  EXPECT_EQ(Run.Err, "Not included: photo.jpg (too large for an archive (2 GB or more))\r\n");
+  ExpectEntries(Archive, {{"a.ini", "[a]\n"}});
+}
+
 TEST_F(Unattended, ALargeFileThatGrowsWhileItIsReadIsArchivedAsReadOrNamed) {
   // Beyond what is read ahead whole (64 MB): the save reads it as it compresses, and a file
   // that does not compress is read a second time to be stored.

@@ -8,7 +8,8 @@
 #   names outside the ANSI code page, names the ANSI functions would map to other files'
 #   ("best fit": full-width ．．＼ read as ..\), and names ending in a dot or space (a Win32
 #   path drops them), in FOLDER/odd-names/<case>/;
-# - an installation of more settings files than an archive can hold, in FOLDER/many/.
+# - an installation of more settings files than an archive can hold, in FOLDER/many/, and
+#   one with a settings file larger than an archive can hold (sparse), in FOLDER/huge/.
 #   export_cases.sh setup|cleanup PREFIX FOLDER
 set -u
 action=$1 prefix=$2 folder=$3
@@ -60,10 +61,15 @@ case $action in
     mkdir -p "$folder/many"
     printf 'MZ' > "$folder/many/kvd.exe"
     (cd "$folder/many" && seq -f 's%05g.ini' 0 65535 | xargs touch)
+    rm -rf "$folder/huge"
+    mkdir -p "$folder/huge"
+    printf 'MZ' > "$folder/huge/kvd.exe"
+    printf '[a]\n' > "$folder/huge/a.ini"
+    truncate -s 2200M "$folder/huge/photo.jpg"
     ;;
   cleanup)
     unmap_drives
-    rm -rf "$folder/odd-names" "$folder/many"
+    rm -rf "$folder/odd-names" "$folder/many" "$folder/huge"
     ;;
 esac
 exit 0
