@@ -30,6 +30,19 @@ struct TLeftOutFile {
 // case-sensitive comparison), else the install folder.
 std::string ResolveBaseFolder(const std::string& InstallFolder);
 
+// The VirtualStore folder whose copies of BaseFolder's settings files Quarven reads in
+// their place (Windows virtualizes the installation's kvd.exe, and BaseFolder lies where
+// writes are redirected); empty when there is none.
+std::string QuarvenVirtualStoreFolder(const std::string& InstallFolder, const std::string& BaseFolder);
+// The stored names of the catalogue's files in StoreFolder (empty names none).
+std::vector<std::string> VirtualStoreCopies(const std::string& StoreFolder);
+// Puts the catalogue's files of StoreFolder into Archive under their names in the settings
+// folder: in place of the originals collected there, or beside them. Returns how many.
+int UseVirtualStoreCopies(TCvArchive& Archive, const std::string& StoreFolder);
+// When BaseFolder's VirtualStore counterpart holds settings files that Quarven does not
+// read (it is not virtualized), a sentence that says how many and where; else empty.
+std::string VirtualStoreNotExportedNote(const std::string& InstallFolder, const std::string& BaseFolder);
+
 // Ids of the main application's processes started from InstallFolder's kvd.exe, lowest
 // first. While it runs, its latest settings may not be saved yet, and the files it holds
 // open cannot be read.

@@ -8,6 +8,7 @@
 #include "ExportRun.h"
 #include "FileReplacement.h"
 #include "FileStream.h"
+#include "Files.h"
 #include "Ldsysutl.h"
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
@@ -18,7 +19,9 @@
 #include "StatusForm.h"
 #include "SystemErrors.h"
 #include "TextCompare.h"
+#include "VirtualStore.h"
 #include "Utility.h"
+#include "ZipArchive.h"
 #include "ZipCheck.h"
 
 const char* const ExportArchiveName = "QUARVENConfigurationFiles.QvZip";
@@ -45,9 +48,78 @@ std::string CompletionMessage(const std::string& ArchivePath) {
 std::string ResolveBaseFolder(const std::string& InstallFolder) {
   SetProgramFolder(InstallFolder);
   ResetSharedDataPathCache();
+  // A Quarven that Windows virtualizes reads its INI files' VirtualStore copies first: the
+  // data folder is the one it sees.
+  if (IsQuarvenVirtualized(InstallFolder)) {
+    SetSettingsFileView([](const std::string& Path) {
+      if (!IsVirtualizedLocation(Path)) return Path;
+      const std::string Copy = VirtualStoreFolder(Path);
+      return !Copy.empty() && FileExists(Copy) ? Copy : Path;
+    });
+  } else {
+    SetSettingsFileView(nullptr);
+  }
   const std::string DataFolder = GetSharedDataPath("?", true);
   // An empty answer names no folder: collecting from it would search the current folder.
   return !DataFolder.empty() && DataFolder != GetProgramFolder() ? DataFolder : InstallFolder;
+}
+
+namespace {
+// The VirtualStore counterpart of BaseFolder when it holds any file, else empty.
+std::string ExistingVirtualStoreFolder(const std::string& BaseFolder) {
+  if (!IsVirtualizedLocation(BaseFolder)) return std::string();
+  const std::string Folder = VirtualStoreFolder(IncludeTrailingBackslash(BaseFolder));
+  return !Folder.empty() && DirectoryExists(Folder) ? Folder : std::string();
+}
+}  // namespace
+
+std::string QuarvenVirtualStoreFolder(const std::string& InstallFolder, const std::string& BaseFolder) {
+  const std::string Folder = ExistingVirtualStoreFolder(BaseFolder);
+  return !Folder.empty() && IsQuarvenVirtualized(InstallFolder) ? Folder : std::string();
+}
+
+std::vector<std::string> VirtualStoreCopies(const std::string& StoreFolder) {
+  std::vector<std::string> Names;
+  if (StoreFolder.empty()) return Names;
+  TMemoryStream Nowhere;  // only listed
+  TCvZipArchive Listing(Nowhere, "VirtualStore");
+  Listing.SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots});
+  Listing.SetBaseDirectory(StoreFolder);
+  Listing.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
+  for (int I = 0; I < Listing.Count(); ++I) Names.push_back(Listing.Item(I).StoredName());
+  return Names;
+}
+
+std::string VirtualStoreNotExportedNote(const std::string& InstallFolder, const std::string& BaseFolder) {
+  const std::string Folder = ExistingVirtualStoreFolder(BaseFolder);
+  if (Folder.empty() || IsQuarvenVirtualized(InstallFolder)) return std::string();
+  const size_t Count = VirtualStoreCopies(Folder).size();
+  if (Count == 0) return std::string();
+  return Format(Count == 1 ? "%d settings file in the VirtualStore folder %s was not exported: Quarven no longer "
+                             "reads it"
+                           : "%d settings files in the VirtualStore folder %s were not exported: Quarven no longer "
+                             "reads them",
+                static_cast<int>(Count), Folder);
+}
+
+int UseVirtualStoreCopies(TCvArchive& Archive, const std::string& StoreFolder) {
+  int Used = 0;
+  for (const std::string& Name : VirtualStoreCopies(StoreFolder)) {
+    std::string Path = StoreFolder + Name;
+    std::replace(Path.begin(), Path.end(), '/', '\\');
+    // The copy is what Quarven reads, in the original's place or beside the originals;
+    // either way under the name the file has in the settings folder.
+    const int Index = Archive.Items().IndexOf(Name);
+    if (Index >= 0) {
+      Archive.Item(Index).DiskPath = Path;
+    } else {
+      std::unique_ptr<TCvArchiveItem> Item = Archive.CreateItem(Path);
+      Item->SetStoredName(Name);
+      Archive.AddItem(std::move(Item));
+    }
+    ++Used;
+  }
+  return Used;
 }
 
 std::vector<uint32_t> RunningMainApplication(const std::string& InstallFolder) {
@@ -250,6 +322,13 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     Zipper.SetFileName(NewArchive.FileName());
     SetBaseFolder(Zipper, BaseFolder);
     Zipper.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
+    const std::string StoreFolder = QuarvenVirtualStoreFolder(GetProgramFolder(), BaseFolder);
+    if (!StoreFolder.empty()) {
+      const int FromStore = UseVirtualStoreCopies(*Zipper.Archive(), StoreFolder);
+      LogAtLevel(Format("Quarven is virtualized by Windows: %d settings files come from the VirtualStore folder %s",
+                        FromStore, StoreFolder),
+                 LogLevelInfo);
+    }
     const int Collected = Zipper.Archive()->Count();
     if (Collected == 0 && LeftOut.empty()) RaiseNothingFound(BaseFolder);
     CheckCollectionFits(Collected, BaseFolder);
@@ -278,9 +357,13 @@ void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook) 
 
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut) {
-  LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)", QV_VERSION_TEXT,
-                    GetProgramFolder(), BaseFolder, BaseFolderRule(BaseFolder)),
+  const std::string StoreFolder = QuarvenVirtualStoreFolder(GetProgramFolder(), BaseFolder);
+  LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)%s", QV_VERSION_TEXT,
+                    GetProgramFolder(), BaseFolder, BaseFolderRule(BaseFolder),
+                    StoreFolder.empty() ? std::string() : ", as Quarven sees it through the VirtualStore folder " + StoreFolder),
              LogLevelInfo);
+  const std::string NotExported = VirtualStoreNotExportedNote(GetProgramFolder(), BaseFolder);
+  if (!NotExported.empty()) LogAtLevel(NotExported, LogLevelWarn);
   const ULONGLONG Started = GetTickCount64();
   TExportTotals Totals;
   try {

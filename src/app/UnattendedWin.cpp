@@ -1,6 +1,8 @@
 // Unattended export and listing.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
 #include "Files.h"
@@ -9,6 +11,7 @@
 #include "Logging.h"
 #include "MainForm.h"
 #include "StatusForm.h"
+#include "TextCompare.h"
 #include "Unattended.h"
 #include "ZipArchive.h"
 
@@ -83,18 +86,25 @@ int64_t SizeOfFile(const std::string& Path) {
 }
 
 // What the export would collect, one line per file: stored name, a tab, the size.
-int ListCollection(const std::string& BaseFolder, TCallerOutput& Output) {
+// A file that comes from the VirtualStore (the copy Quarven reads) is marked in a third
+// column.
+int ListCollection(const std::string& InstallFolder, const std::string& BaseFolder, TCallerOutput& Output) {
   TMemoryStream Nowhere;  // the listing writes no archive
   TCvZipArchive Archive(Nowhere, "listing");
   Archive.SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots});
   Archive.SetBaseDirectory(BaseFolder);
   Archive.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
+  const std::string StoreFolder = QuarvenVirtualStoreFolder(InstallFolder, BaseFolder);
+  UseVirtualStoreCopies(Archive, StoreFolder);
+  const std::vector<std::string> FromStore = VirtualStoreCopies(StoreFolder);
   // An item whose full path is too long for the system keeps its path relative to the base
   // folder, as the save opens it: ask from there.
   TCurrentFolder Base(BaseFolder);
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
-    Output.Out(Format("%s\t%d", Item.StoredName(), SizeOfFile(Item.DiskPath)));
+    const bool Copy = std::any_of(FromStore.begin(), FromStore.end(),
+                                  [&](const std::string& Name) { return SameTextIgnoringCase(Name, Item.StoredName()); });
+    Output.Out(Format("%s\t%d%s", Item.StoredName(), SizeOfFile(Item.DiskPath), Copy ? "\tVirtualStore" : ""));
   }
   return ExitArchived;
 }
@@ -126,7 +136,9 @@ int RunUnattended(const TCommandLine& Line) {
   }
   try {
     const std::string BaseFolder = ResolveBaseFolder(Folder);
-    if (Line.List) return ListCollection(BaseFolder, Output);
+    if (Line.List) return ListCollection(Folder, BaseFolder, Output);
+    const std::string NotExported = VirtualStoreNotExportedNote(Folder, BaseFolder);
+    if (!NotExported.empty()) Output.Err("Note: " + NotExported + ".");
 
     // A script cannot be asked to wait: it is told, and the export goes on.
     const std::vector<uint32_t> Running = RunningMainApplication(Folder);
