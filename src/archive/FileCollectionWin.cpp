@@ -110,7 +110,8 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<TFoundF
   // own search would also match 8.3 names ('*.HTM' finding 'page.html').
   for (const TFolderEntry& Entry : Listings.EntriesOf(Folder)) {
     if (Allowed(Entry.Attributes, Attributes) && MatchesMaskIgnoringCase(Entry.Name, Pattern)) {
-      List.push_back({Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Folder + Entry.NameOnDisk});
+      List.push_back(
+          {Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Utf8Of(WideOf(Folder, CP_ACP)) + Entry.NameOnDisk});
     }
   }
   if (!Recurse) return;
