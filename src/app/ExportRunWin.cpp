@@ -313,7 +313,13 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     std::replace(OnDisk.begin(), OnDisk.end(), '\\', '/');
     LeftOut.push_back(
         {Item ? Item->StoredName() : std::string(), FailureCause(Sender, Item, ErrorClass, ErrorCode), OnDisk});
-    LogAtLevel("Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")", LogLevelWarn);
+    const std::string Line = "Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")";
+    if (OnDisk.empty()) {
+      LogAtLevel(Line, LogLevelWarn);
+    } else {
+      // The HTML log shows the real name (the cause is plain ASCII).
+      LogAtLevel(Line, "Not included: " + OnDisk + " (" + LeftOut.back().Cause + ")", LogLevelWarn);
+    }
   };
   Zipper.OnSave = [&Totals](TCvArchive& Sender) { LogArchivedItems(Sender, Totals); };
   try {

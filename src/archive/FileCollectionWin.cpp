@@ -115,7 +115,8 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<TFoundF
   for (const TFolderEntry& Entry : Listings.EntriesOf(Folder)) {
     if (Allowed(Entry.Attributes, Attributes) && MatchesMaskIgnoringCase(Entry.Name, Pattern)) {
       List.push_back(
-          {Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Folder + Entry.NameOnDisk, Entry.Size});
+          {Folder + Entry.Name, Entry.NameOnDisk.empty() ? std::string() : Utf8Of(WideOf(Folder, CP_ACP)) + Entry.NameOnDisk,
+           Entry.Size});
     }
   }
   if (!Recurse) return;

@@ -35,10 +35,42 @@ std::string LevelCell(const TLogLevel& Level) {
 std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId) {
   std::string Row = "<tr><td align=\"center\">" + FormatDateTime("m/d/yy\"<br>\"h:nn:ss.z", Event.TimeStamp, Settings) +
                     "</td><td>" + std::to_string(ThreadId) + "</td><td>" + LevelCell(*Event.Level) + "</td><td>" +
-                    Event.Message + "</td></tr>";
+                    (Event.MessageUtf8.empty() ? Event.Message : HtmlCharacterReferences(Event.MessageUtf8)) +
+                    "</td></tr>";
   if (!Event.ExceptionMessage.empty()) {
     Row += std::string("<tr><td bgcolor=\"#993300\" ") +
            "style=\"color: White; font-size: xx-small;\" colspan=\"6\">" + Event.ExceptionMessage + "</td></tr>";
   }
   return Row;
+}
+
+std::string HtmlCharacterReferences(const std::string& Utf8) {
+  std::string Out;
+  for (size_t I = 0; I < Utf8.size();) {
+    const unsigned char Lead = static_cast<unsigned char>(Utf8[I]);
+    if (Lead < 0x80) {
+      Out += static_cast<char>(Lead);
+      ++I;
+      continue;
+    }
+    const size_t Length = Lead >= 0xF0 && Lead < 0xF5 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : 0;
+    uint32_t Code = Length == 4 ? Lead & 0x07u : Length == 3 ? Lead & 0x0Fu : Lead & 0x1Fu;
+    bool Valid = Length > 0 && I + Length <= Utf8.size();
+    for (size_t K = 1; Valid && K < Length; ++K) {
+      const unsigned char Next = static_cast<unsigned char>(Utf8[I + K]);
+      Valid = (Next & 0xC0) == 0x80;
+      Code = (Code << 6) | (Next & 0x3Fu);
+    }
+    // Over-long forms, surrogates and values past U+10FFFF are no characters.
+    Valid = Valid && !(Length == 3 && Code < 0x800) && !(Length == 4 && (Code < 0x10000 || Code > 0x10FFFF)) &&
+            !(Code >= 0xD800 && Code < 0xE000);
+    if (!Valid) {
+      Out += '?';
+      ++I;
+      continue;
+    }
+    Out += "&#" + std::to_string(Code) + ";";
+    I += Length;
+  }
+  return Out;
 }

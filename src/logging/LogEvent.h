@@ -12,4 +12,7 @@ struct TLogEvent {
   std::string Message;
   std::string ExceptionMessage;  // empty when no exception is attached
   std::string LoggerName;
+  // The message in UTF-8 when it names something the ANSI code page cannot write (a file's
+  // real name); empty otherwise. The HTML layout shows it, the others show Message.
+  std::string MessageUtf8;
 };

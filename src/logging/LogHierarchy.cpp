@@ -64,11 +64,18 @@ bool TLogLogger::IsEnabledFor(const TLogLevel& Level) const { return Level.IsAtL
 void TLogLogger::Log(const TLogLevel& Level, const std::string& Msg, const std::exception* E) {
   if (FHierarchy && !Level.IsAtLeast(FHierarchy->Threshold())) return;
   if (!IsEnabledFor(Level)) return;
-  TLogEvent Event{Now(), &Level, Msg, std::string(), FName};
+  TLogEvent Event{Now(), &Level, Msg, std::string(), FName, std::string()};
   if (E) {
     const auto* Own = dynamic_cast<const Exception*>(E);
     Event.ExceptionMessage = Own ? Own->Message() : std::string(E->what());
   }
+  CallAppenders(Event);
+}
+
+void TLogLogger::LogWithUtf8(const TLogLevel& Level, const std::string& Msg, const std::string& MsgUtf8) {
+  if (FHierarchy && !Level.IsAtLeast(FHierarchy->Threshold())) return;
+  if (!IsEnabledFor(Level)) return;
+  TLogEvent Event{Now(), &Level, Msg, std::string(), FName, MsgUtf8};
   CallAppenders(Event);
 }
 

@@ -44,6 +44,8 @@ public:
   // with the local time and hands it to this logger's appenders and its ancestors' as far
   // as additivity reaches.
   virtual void Log(const TLogLevel& Level, const std::string& Msg, const std::exception* E);
+  // The same for a message that also comes in UTF-8 (TLogEvent::MessageUtf8).
+  void LogWithUtf8(const TLogLevel& Level, const std::string& Msg, const std::string& MsgUtf8);
 
 private:
   void CallAppenders(const TLogEvent& Event);

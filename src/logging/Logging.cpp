@@ -24,6 +24,14 @@ void LogAtLevel(const std::string& Msg, const TLogLevel& Level) {
   }
 }
 
+void LogAtLevel(const std::string& Msg, const std::string& MsgUtf8, const TLogLevel& Level) {
+  if (AppLoggerRef) {
+    AppLoggerRef->LogWithUtf8(Level, Msg, MsgUtf8);
+  } else {
+    OutputDebugText(Msg);
+  }
+}
+
 void LogDebug(const std::string& Msg) { LogAtLevel(Msg, LogLevelDebug); }
 
 bool IsDebugLogEnabled() { return AppLoggerRef != nullptr && AppLoggerRef->IsEnabledFor(LogLevelDebug); }

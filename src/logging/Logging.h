@@ -27,6 +27,9 @@ void LoggingFinalize();
 // With an application logger: logs Msg at Level. Without: Msg goes unchanged, with no line
 // ending added, to the debugger output, whatever Level is.
 void LogAtLevel(const std::string& Msg, const TLogLevel& Level);
+// Msg, which the ANSI code page cannot write in full, with MsgUtf8, the same text in UTF-8:
+// the HTML log shows the latter (a file's real name), every other appender Msg.
+void LogAtLevel(const std::string& Msg, const std::string& MsgUtf8, const TLogLevel& Level);
 void LogDebug(const std::string& Msg);
 // True when there is an application logger and "debug" is enabled on it.
 bool IsDebugLogEnabled();

@@ -98,6 +98,9 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
   HANDLE Writer = CreateFileA((Install->Path() + "held.ini").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
+  // A name the code page cannot write: the log shows it as it is.
+  const std::wstring Unnamed = std::wstring(Install->Path().begin(), Install->Path().end()) + L"\x8A2D\x5B9A.ini";
+  CloseHandle(CreateFileW(Unnamed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   TProgramRun Partial = Export("story.QvZip");
   CloseHandle(Writer);
   ASSERT_EQ(Partial.ExitCode, 3u) << Partial.Out << Partial.Err;
@@ -116,7 +119,7 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
       {"info", "Export by MoveQUARVENFiles "},
       {Warn, "Not included: held.ini (in use by another program)"},
       {"<font color=\"#339933\">debug</font>", "Archived plot.xml: 7 bytes, "},
-      {"info", "Archive written and checked: " + Folder->Path() + "story.QvZip, 1 of 2 settings files, 7 bytes read, "},
+      {"info", "Archive written and checked: " + Folder->Path() + "story.QvZip, 1 of 3 settings files, 7 bytes read, "},
       {"info", "Export by MoveQUARVENFiles "},
       {Error, "Export failed: The folder \"" + Folder->Path() + "gone\\\" for the archive does not exist"},
   };
@@ -128,6 +131,10 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
   }
   EXPECT_NE(Text.find("installation folder " + Install->Path() + ", settings folder " + Install->Path() +
                       " (the installation folder)"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("<td>" + Warn + "</td><td>Not included: &#35373;&#23450;.ini (name cannot be represented in "
+                      "the system code page)</td>"),
             std::string::npos)
       << Text;
   EXPECT_EQ(Text.find("[Held]"), std::string::npos) << "no file content is logged";

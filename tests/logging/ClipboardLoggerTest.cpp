@@ -63,7 +63,7 @@ TEST_F(ClipboardLogger, AClipboardHeldElsewhereIsLeftAsItIs) {
     auto Appender = std::make_unique<TClipboardLogger>();
     Appender->SetName("C");
     Appender->SetLayout(std::make_unique<TLogSimpleLayout>());
-    Appender->DoAppend(TLogEvent{Now(), &LogLevelError, "lost", "", "root"});
+    Appender->DoAppend(TLogEvent{Now(), &LogLevelError, "lost", "", "root", ""});
     EXPECT_NO_THROW(Appender.reset());
   }
   Release = true;

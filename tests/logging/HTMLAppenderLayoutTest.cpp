@@ -29,7 +29,7 @@ protected:
 };
 
 TLogEvent Event(const TLogLevel& Level, const std::string& Message, const std::string& Exception = "") {
-  return TLogEvent{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &Level, Message, Exception, "app"};
+  return TLogEvent{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &Level, Message, Exception, "app", ""};
 }
 }  // namespace
 
@@ -150,4 +150,23 @@ TEST(LogHTMLLayout, FrameworkLayoutKeepsAllSixColumnsAndClosesTheDocument) {
   EXPECT_NE(Header.find("<br>\r\n<br>\r\n<table"), std::string::npos);
   EXPECT_EQ(Layout.Footer(), "</table>\r\n</body>\r\n</html>\r\n");
   EXPECT_NE(Layout.Format(Event(LogLevelInfo, "a<b>")).find("<td>a&lt;b&gt;</td>"), std::string::npos);
+}
+
+TEST(HTMLAppenderRow, AMessageInUtf8IsShownWithCharacterReferences) {
+  struct Row {
+    std::string Utf8, Expected;
+  };
+  const Row Rows[] = {
+      {"Not included: \xE8\xA8\xAD\xE5\xAE\x9A.ini (x)", "Not included: &#35373;&#23450;.ini (x)"},
+      {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBCo.ini", "&#65294;&#65294;&#65340;o.ini"},  // full-width ．．＼
+      {"\xF0\x9F\x98\x80.ini", "&#128512;.ini"},                                    // outside the BMP
+      {"\xC3\xA9", "&#233;"},
+      {"a\xC3", "a?"},                          // cut short
+      {"\xC0\xAF|\xED\xA0\x80|\x80", "??|???|?"},  // over-long, a surrogate, a stray continuation byte
+  };
+  for (const Row& R : Rows) EXPECT_EQ(HtmlCharacterReferences(R.Utf8), R.Expected) << R.Expected;
+  TLogEvent Utf8Event{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &LogLevelWarn, "Not included: ??.ini (x)", "", "app",
+                  "Not included: \xE8\xA8\xAD\xE5\xAE\x9A.ini (x)"};
+  const std::string Row = HTMLAppenderRow(Utf8Event, TFormatSettings{"/", ":"}, 1);
+  EXPECT_NE(Row.find("<td>Not included: &#35373;&#23450;.ini (x)</td>"), std::string::npos) << Row;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 TLogEvent Event(const TLogLevel& Level, const std::string& Message, const std::string& Exception = "") {
-  return TLogEvent{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &Level, Message, Exception, "app"};
+  return TLogEvent{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &Level, Message, Exception, "app", ""};
 }
 }  // namespace
 

@@ -21,7 +21,7 @@ public:
   std::string Format(const TLogEvent& Event) const override { return Event.Message + "\r\n"; }
 };
 
-TLogEvent Event(const std::string& Message) { return TLogEvent{TDateTime{}, &LogLevelInfo, Message, "", "app"}; }
+TLogEvent Event(const std::string& Message) { return TLogEvent{TDateTime{}, &LogLevelInfo, Message, "", "app", ""}; }
 
 class LogFileAppenders : public LogFixture {
 protected:

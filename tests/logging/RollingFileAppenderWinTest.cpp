@@ -30,7 +30,7 @@ TEST(RollingFileAppenderWin, ABackupHeldOpenKeepsTheLogInsteadOfEmptyingIt) {
     Appender.SetOption("maxFileSize", "20");
     Appender.SetOption("fileName", Log);
     for (const char* Message : {"first line", "second line", "third line"}) {
-      Appender.DoAppend(TLogEvent{TDateTime{}, &LogLevelInfo, Message, "", "app"});
+      Appender.DoAppend(TLogEvent{TDateTime{}, &LogLevelInfo, Message, "", "app", ""});
     }
   }
   SetDebugOutputSink(Previous);
