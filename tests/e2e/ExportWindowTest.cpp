@@ -45,14 +45,12 @@ public:
           while (!FStop) {
             if (++Waited == 600) DumpWindows(Thread);  // 30 s without an end: show what is there
             if (HWND Box = DialogOf(Thread)) {
-              HWND Text = GetDlgItem(Box, 0xFFFF);  // the message box's text
-              char Buffer[4096] = {};
-              if (Text) GetWindowTextA(Text, Buffer, sizeof Buffer);
+              const std::string Buffer = DialogText(Box);
               {
                 std::lock_guard<std::mutex> Lock(FMutex);
                 FTexts.push_back(Buffer);
               }
-              std::fprintf(stderr, "message box: %s\n", Buffer);
+              std::fprintf(stderr, "message box: %s\n", Buffer.c_str());
               const std::string Label = Choose ? Choose(Buffer) : std::string();
               if (HWND Button = Label.empty() ? nullptr : ChildWithText(Box, Label)) {
                 SendMessageA(Button, BM_CLICK, 0, 0);
