@@ -160,6 +160,7 @@ void TMain::OkBtnClick() {
   // Nothing is exported, and the main window stays, when the user would rather wait.
   if (!QuarvenClosedOrIgnored(InstallFolder)) return;
   bool Succeeded = false;
+  bool Complete = false;
   {
     // An error while the progress window is made leaves this handler: the main window
     // stays open so that the user can try again or cancel.
@@ -167,9 +168,11 @@ void TMain::OkBtnClick() {
     if (!ArchivePath.empty()) Status.ArchivePath = ArchivePath;
     Status.ShowModal();
     Succeeded = Status.Succeeded();
+    Complete = Status.LeftOut().empty();
   }
-  // After a failed export the user is back in the main window.
-  if (Succeeded) Close();
+  // After a failed or cancelled export, or one that left files out, the user is back in
+  // the main window: OK tries again once the folder or the other program is seen to.
+  if (Succeeded && Complete) Close();
 }
 
 void TMain::CancelBtnClick() { Close(); }

@@ -19,7 +19,8 @@ public:
 
   void QvPathChange();
   void DirBtnClick();
-  // Runs the export in the progress window; the program ends after a successful one.
+  // Runs the export in the progress window; the program ends after one that archived
+  // every file (after one that left files out, the window stays for another try).
   // While Quarven runs from the folder, the user is first asked to close it: Retry looks
   // again, Ignore exports anyway, Cancel returns to this window.
   void OkBtnClick();
