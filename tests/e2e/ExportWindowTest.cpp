@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DebugOutput.h"
 #include "DialogBoxes.h"
 #include "ExportRun.h"
 #include "FileStream.h"
@@ -76,6 +77,19 @@ private:
   std::mutex FMutex;
   std::vector<std::string> FTexts;
   std::thread FWorker;
+};
+
+// What the program logs while it lives, with no log configured (the debugger output).
+class TLogLines {
+public:
+  TLogLines() : FPrevious(SetDebugOutputSink([this](const std::string& Text) { FText += Text + "\n"; })) {}
+  ~TLogLines() { SetDebugOutputSink(FPrevious); }
+  bool Has(const std::string& Part) const { return FText.find(Part) != std::string::npos; }
+  const std::string& Text() const { return FText; }
+
+private:
+  std::string FText;
+  TDebugOutputSink FPrevious;
 };
 
 std::vector<std::string> ArchiveNames(const std::string& Path) {
@@ -221,12 +235,15 @@ TEST_F(ExportWindow, CancelInTheProgressWindowStopsTheSaveAndKeepsThePreviousArc
       }
     });
     std::vector<std::string> Texts;
+    TLogLines Log;
     {
       TMessageBoxAnswerer Answerer(GetCurrentThreadId());
       SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
       Texts = Answerer.Texts();
     }
     Canceller.join();
+    EXPECT_TRUE(Log.Has("Export cancelled by the user: the new archive is deleted, the previous one is kept"))
+        << Log.Text();
     EXPECT_TRUE(Pressed);
     EXPECT_TRUE(Texts.empty()) << Texts[0];  // no message: the user asked for it
     EXPECT_EQ(ReadAll(Archive), "the previous archive");
@@ -365,9 +382,15 @@ TEST_F(ExportWindow, WhileQuarvenRunsOkAsksToCloseItFirst) {
         }
         return std::string();
       });
+      TLogLines Log;
       SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
       Texts = Answerer.Texts();
       EXPECT_EQ(Application().Terminated(), R.Exports);  // after an export the program ends
+      // Each answer that exports nothing, or exports all the same, is in the log.
+      EXPECT_EQ(Log.Has("Quarven is running (kvd.exe, process " + std::to_string(Quarven.Id()) +
+                        "): the user cancels the export and returns to the window"),
+                R.Answers.back() == Cancel);
+      EXPECT_EQ(Log.Has(": the user exports all the same"), R.Answers.back() == Ignore);
       if (!R.Exports) {
         EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
         EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);
