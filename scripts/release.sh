@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release: the win64 and win32 programs optimised, each in its own build folder
 # (release-win64, release-win32), without debug sections, and writes into DIST:
-#   MoveQUARVENFiles-<version>-win64.zip, -win32.zip   the program and README.txt
+#   MoveQUARVENFiles-<version>-win64.zip, -win32.zip   the program and README.txt (docs/USER-README.md)
 #   MoveQUARVENFiles-<version>-win64.debug, -win32.debug its debug information (the program's
 #                                                      debug link names this file)
 #   SHA256SUMS                                         sha256sum of the four files
@@ -32,9 +32,9 @@ epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || e
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# README.txt: the README with Windows line ends, for Notepad.
+# README.txt: the user's page with Windows line ends, for Notepad.
 python3 -c 'import sys; t = open(sys.argv[1], "rb").read().replace(b"\r\n", b"\n"); open(sys.argv[2], "wb").write(t.replace(b"\n", b"\r\n"))' \
-  "$root/README.md" "$work/README.txt"
+  "$root/docs/USER-README.md" "$work/README.txt"
 
 sign() {
   local exe=$1

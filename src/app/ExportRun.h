@@ -64,7 +64,8 @@ std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
 // cannot be archived are added to LeftOut with their causes; returns how many are in the
 // archive. Before the new archive replaces anything it is read back and checked (zlib
 // inflates every entry); a difference fails the export. Failures that are not about one file (the temporary folder, the target drive)
-// raise an exception whose message says what to do.
+// raise an exception whose message says what to do. A save stopped through the zipper's
+// progress events (Abort) raises ECvUserAbort and leaves the same as a failure.
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
                    const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
 

@@ -384,6 +384,9 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
                                                static_cast<int>(LeftOut.size()))),
                LogLevelInfo);
     return Archived;
+  } catch (const ECvUserAbort&) {
+    LogAtLevel("Export cancelled by the user: the new archive is deleted, the previous one is kept", LogLevelWarn);
+    throw;
   } catch (const std::exception& Error) {
     LogAtLevel(std::string("Export failed: ") + Error.what(), LogLevelError);
     throw;

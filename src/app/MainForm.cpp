@@ -8,6 +8,23 @@
 #include "StatusForm.h"
 
 const char* const MainApplicationExe = "kvd.exe";
+const char* const FolderButtonName = "Browse for the Quarven folder";
+const char* const NotTheInstallFolderText =
+    "This folder does not hold kvd.exe: choose the folder in which Quarven is installed.";
+
+std::string FolderInBox(const std::string& Text) {
+  auto Trimmed = [](const std::string& S) {
+    const size_t First = S.find_first_not_of(" \t");
+    if (First == std::string::npos) return std::string();
+    return S.substr(First, S.find_last_not_of(" \t") - First + 1);
+  };
+  std::string Folder = Trimmed(Text);
+  // Explorer's "Copy as path" puts the path in double quotes.
+  if (Folder.size() >= 2 && Folder.front() == '"' && Folder.back() == '"') {
+    Folder = Trimmed(Folder.substr(1, Folder.size() - 2));
+  }
+  return Folder;
+}
 
 const TGlyph& OpenFolderGlyph() {
   // 14 x 14, 16 colours; the olive of the bottom-left pixel is transparent.
@@ -59,10 +76,13 @@ std::vector<TControlProperties> MainControls() {
   Label2.Transparent = true;
   Label2.AutoSize = true;
 
-  TControlProperties DirBtn = ControlAt("DirBtn", ckSpeedButton, 586, 96, 29, 30);
+  // The picture is all a sighted user sees; its text is what a screen reader reads.
+  TControlProperties DirBtn = ControlAt("DirBtn", ckSpeedButton, 586, 96, 29, 30, FolderButtonName);
+  DirBtn.Hint = FolderButtonName;
   DirBtn.GroupIndex = 5;
   DirBtn.AllowAllUp = true;
   DirBtn.Glyph = OpenFolderGlyph();
+  DirBtn.TabOrder = 1;
 
   TControlProperties QvPath = ControlAt("QvPath", ckEdit, 55, 97, 522, 25);
   QvPath.TabOrder = 0;
@@ -70,13 +90,20 @@ std::vector<TControlProperties> MainControls() {
   TControlProperties OkBtn = ControlAt("OkBtn", ckButton, 25, 140, 80, 26, "&OK");
   OkBtn.Default = true;
   OkBtn.Enabled = false;
-  OkBtn.TabOrder = 1;
+  OkBtn.TabOrder = 2;
 
   TControlProperties CancelBtn = ControlAt("CancelBtn", ckButton, 127, 140, 79, 26, "&Cancel");
   CancelBtn.Cancel = true;
-  CancelBtn.TabOrder = 2;
+  CancelBtn.TabOrder = 3;
 
-  return {Label1, Label2, DirBtn, QvPath, OkBtn, CancelBtn};
+  // Why OK cannot be pressed, beside the buttons and under the folder, while the folder
+  // typed does not hold the main application.
+  TControlProperties FolderHint = ControlAt("FolderHint", ckLabel, 222, 136, 390, 42, NotTheInstallFolderText);
+  FolderHint.WordWrap = true;
+  FolderHint.Transparent = true;
+  FolderHint.Visible = false;
+
+  return {Label1, Label2, DirBtn, QvPath, OkBtn, CancelBtn, FolderHint};
 }
 
 // While Quarven runs from InstallFolder, asks the user to close it first: Retry looks
@@ -93,6 +120,7 @@ bool QuarvenClosedOrIgnored(const std::string& InstallFolder) {
         LogAtLevel(Text + ": the user exports all the same", LogLevelWarn);
         return true;
       case raCancel:
+        LogAtLevel(Text + ": the user cancels the export and returns to the window", LogLevelInfo);
         return false;
     }
   }
@@ -109,25 +137,30 @@ TMain::TMain() : TForm(MainProperties()) {
 
 void TMain::QvPathChange() {
   try {
-    const std::string Folder = QvPath().Text();
-    OkBtn().SetEnabled(DirectoryExists(Folder) && FileExists(IncludeTrailingBackslash(Folder) + MainApplicationExe));
+    const std::string Folder = FolderInBox(QvPath().Text());
+    const bool Installed = !Folder.empty() && DirectoryExists(Folder) &&
+                           FileExists(IncludeTrailingBackslash(Folder) + MainApplicationExe);
+    OkBtn().SetEnabled(Installed);
+    FolderHint().SetVisible(!Folder.empty() && !Installed);
   } catch (...) {
     // A folder that cannot be examined leaves OK as it was: the user may go on typing.
   }
 }
 
 void TMain::DirBtnClick() {
-  std::string Folder;
+  // The dialog opens at the folder in the box when that is one; else at the top.
+  std::string Folder = FolderInBox(QvPath().Text());
   if (SelectDirectory("QUARVEN Install Directory", "", Folder)) QvPath().SetText(Folder);
   DirBtn().SetDown(false);
 }
 
 void TMain::OkBtnClick() {
-  std::string InstallFolder = QvPath().Text();
+  std::string InstallFolder = FolderInBox(QvPath().Text());
   if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
   // Nothing is exported, and the main window stays, when the user would rather wait.
   if (!QuarvenClosedOrIgnored(InstallFolder)) return;
   bool Succeeded = false;
+  bool Complete = false;
   {
     // An error while the progress window is made leaves this handler: the main window
     // stays open so that the user can try again or cancel.
@@ -135,9 +168,11 @@ void TMain::OkBtnClick() {
     if (!ArchivePath.empty()) Status.ArchivePath = ArchivePath;
     Status.ShowModal();
     Succeeded = Status.Succeeded();
+    Complete = Status.LeftOut().empty();
   }
-  // After a failed export the user is back in the main window.
-  if (Succeeded) Close();
+  // After a failed or cancelled export, or one that left files out, the user is back in
+  // the main window: OK tries again once the folder or the other program is seen to.
+  if (Succeeded && Complete) Close();
 }
 
 void TMain::CancelBtnClick() { Close(); }

@@ -1,5 +1,5 @@
 // The main window: asks for the folder in which the main application is installed and
-// enables OK only while that folder holds kvd.exe.
+// enables OK only while that folder holds kvd.exe (else a line says why).
 #pragma once
 
 #include "Forms.h"
@@ -14,10 +14,13 @@ public:
   TEdit& QvPath() const { return Control<TEdit>("QvPath"); }
   TButton& OkBtn() const { return Control<TButton>("OkBtn"); }
   TButton& CancelBtn() const { return Control<TButton>("CancelBtn"); }
+  // Says why OK cannot be pressed; shown while the folder typed is not an installation.
+  TLabel& FolderHint() const { return Control<TLabel>("FolderHint"); }
 
   void QvPathChange();
   void DirBtnClick();
-  // Runs the export in the progress window; the program ends after a successful one.
+  // Runs the export in the progress window; the program ends after one that archived
+  // every file (after one that left files out, the window stays for another try).
   // While Quarven runs from the folder, the user is first asked to close it: Retry looks
   // again, Ignore exports anyway, Cancel returns to this window.
   void OkBtnClick();
@@ -32,3 +35,11 @@ const TGlyph& OpenFolderGlyph();
 
 // The name of the main application's executable, which an install folder must hold.
 extern const char* const MainApplicationExe;
+// The folder button's name, for screen readers and its tooltip.
+extern const char* const FolderButtonName;
+// The line under the folder while it does not hold the main application.
+extern const char* const NotTheInstallFolderText;
+
+// The folder that the box's Text names: without the spaces around it and without the
+// double quotes around it that a copied path carries.
+std::string FolderInBox(const std::string& Text);

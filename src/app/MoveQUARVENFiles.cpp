@@ -12,8 +12,10 @@
 #include "Unattended.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  bool Silent = false;
   try {
     const TCommandLine Line = ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
+    Silent = Line.Silent;
     TModuleLifetime Modules;
     if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
     Application().Initialize();
@@ -24,7 +26,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application().Run();
     return 0;
   } catch (const std::exception& Error) {
-    MessageBoxA(nullptr, Error.what(), "MoveQUARVENFiles", MB_OK | MB_ICONERROR);
+    // /silent never shows a window: its exit code tells.
+    if (!Silent) MessageBoxA(nullptr, Error.what(), "MoveQUARVENFiles", MB_OK | MB_ICONERROR);
     return 1;
   }
 }

@@ -11,6 +11,16 @@ std::string AddSamplesFolderMasks(const std::string& Masks);
 #include <vector>
 
 #include "ExportRun.h"
+
+// The one message after an export that left files out: the archive is written, where it
+// is, which files are missing and why, and that OK in the main window tries again.
+std::string LeftOutCompletionMessage(const std::string& ArchivePath, const std::vector<TLeftOutFile>& LeftOut);
+#endif
+
+#if defined(_WIN32)
+#include <vector>
+
+#include "ExportRun.h"
 #include "Forms.h"
 #include "Zipper.h"
 
@@ -24,19 +34,26 @@ public:
   TCvMeter& CvMeter2() const { return Control<TCvMeter>("CvMeter2"); }
   TLabel& Label1() const { return Control<TLabel>("Label1"); }
   TLabel& Label2() const { return Control<TLabel>("Label2"); }
+  TButton& CancelBtn() const { return Control<TButton>("CancelBtn"); }
   TCvZipper Zipper;
   TCvVCLMeterLink CvVCLMeterLink1;
   TCvVCLMeterLink CvVCLMeterLink2;
 
   void FormCreate();
   // Runs the export on the first paint only. A failed export shows its message and closes
-  // the window, which returns the user to the main window.
+  // the window, which returns the user to the main window; so does a cancelled one,
+  // without a message. Files left out are named in the one message after the export.
   void FormPaint();
+  // Asks the running export to stop (Cancel, Esc): the save ends at its next progress
+  // report, the new file is deleted and the previous archive stays as it was.
+  void CancelBtnClick();
 
   const std::string& BaseFolder() const { return FBaseFolder; }
   bool ExportStarted() const { return FExportStarted; }
   // True once the export has written the archive and the user has read the message.
   bool Succeeded() const { return FSucceeded; }
+  // True when the user stopped the export.
+  bool Cancelled() const { return FCancelled; }
   const std::vector<TLeftOutFile>& LeftOut() const { return FLeftOut; }
   // Where the archive goes (the Desktop unless set otherwise before the first paint).
   std::string ArchivePath;
@@ -44,6 +61,8 @@ public:
 private:
   bool FExportStarted = false;
   bool FSucceeded = false;
+  bool FCancelRequested = false;
+  bool FCancelled = false;
   std::string FBaseFolder;
   std::vector<TLeftOutFile> FLeftOut;
 };

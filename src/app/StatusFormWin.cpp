@@ -1,5 +1,7 @@
 // The progress window: its layout, and the export run on its first paint.
+#include "ArchiveErrors.h"
 #include "Dialogs.h"
+#include "Logging.h"
 #include "StatusForm.h"
 
 namespace {
@@ -10,7 +12,7 @@ TFormProperties StatusProperties() {
   P.BorderStyle = bsSingle;
   P.StayOnTop = true;
   P.ClientWidth = 446;
-  P.ClientHeight = 106;
+  P.ClientHeight = 146;
   P.FontName = "MS Sans Serif";
   P.FontHeight = 14;
   return P;
@@ -21,7 +23,35 @@ TControlProperties Label(const char* Name, int Left, int Top, int Width, int Hei
   P.AutoSize = true;
   return P;
 }
+
+TControlProperties CancelButtonProperties() {
+  TControlProperties P = ControlAt("CancelBtn", ckButton, 276, 106, 80, 26, "Cancel");
+  P.Cancel = true;  // Esc
+  P.TabOrder = 0;
+  return P;
+}
 }  // namespace
+
+std::string LeftOutCompletionMessage(const std::string& ArchivePath, const std::vector<TLeftOutFile>& LeftOut) {
+  std::string Text = "The archive is written, but these settings files could not be included:\n";
+  bool NameCauses = false, OtherCauses = false;
+  for (const TLeftOutFile& F : LeftOut) {
+    Text += "\n    " + F.StoredName + " (" + F.Cause + ")";
+    const bool ByName = F.Cause.rfind("same name as ", 0) == 0 || F.Cause.rfind("name cannot be", 0) == 0;
+    (ByName ? NameCauses : OtherCauses) = true;
+  }
+  // Where it is: the first three lines of the completion message.
+  const std::string Completion = CompletionMessage(ArchivePath);
+  size_t End = 0;
+  for (int Line = 0; Line < 3 && End != std::string::npos; ++Line) End = Completion.find('\n', End + (Line ? 1 : 0));
+  Text += "\n\n" + Completion.substr(0, End) + "\n";
+  if (OtherCauses) Text += "\nClose the programs that use them, then press OK again to include them.";
+  if (NameCauses) {
+    Text += "\nRename the files left out for their names (each name its own, in letters of the system's code "
+            "page), then press OK again to include them.";
+  }
+  return Text;
+}
 
 TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusProperties(), Owner) {
   CreateControls({
@@ -29,7 +59,14 @@ TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusP
       ControlAt("CvMeter2", ckMeter, 138, 70, 218, 19),
       Label("Label1", 20, 40, 83, 16, "Item Progress"),
       Label("Label2", 20, 70, 103, 16, "Archive Progress"),
+      CancelButtonProperties(),
   });
+  CancelBtn().OnClick = [this] { CancelBtnClick(); };
+  // Every progress report of the save asks whether to go on.
+  Zipper.OnArchiveProgress = [this](TCvArchive&, uint8_t, bool& Abort) { Abort = FCancelRequested; };
+  Zipper.OnArchiveItemProgress = [this](TCvArchive&, TCvArchiveItem*, uint8_t, bool& Abort) {
+    Abort = FCancelRequested;
+  };
   CvVCLMeterLink1.SetMeter(&CvMeter1());
   CvVCLMeterLink2.SetMeter(&CvMeter2());
   Zipper.ItemProgressMeter = &CvVCLMeterLink1;
@@ -44,6 +81,11 @@ TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusP
 
 void TStatus::FormCreate() { FExportStarted = false; }
 
+void TStatus::CancelBtnClick() {
+  FCancelRequested = true;
+  CancelBtn().SetEnabled(false);  // once is enough; the save stops at its next report
+}
+
 void TStatus::FormPaint() {
   if (FExportStarted) return;
   FExportStarted = true;
@@ -54,8 +96,17 @@ void TStatus::FormPaint() {
                      CvMeter1().SetProgress(0);
                      CvMeter2().SetProgress(100);
                      Repaint();
+                     // Cancelled while the files were collected: nothing is saved.
+                     if (FCancelRequested) throw ECvUserAbort();
                    },
                    FLeftOut);
+  } catch (const ECvUserAbort&) {
+    // The new file is gone and the previous archive untouched: back to the main window,
+    // where OK starts again.
+    FLeftOut.clear();
+    FCancelled = true;
+    Close();
+    return;
   } catch (const std::exception& Error) {
     // The message says what failed and what to do; then the user is back in the main
     // window, where the folder can be corrected or the program cancelled.
@@ -63,9 +114,12 @@ void TStatus::FormPaint() {
     Close();
     return;
   }
-  ShowMessageDialog(CompletionMessage(ArchivePath));
   // Files that could not be read are named, so that nothing is lost without a word.
-  if (!FLeftOut.empty()) ShowWarningDialog(LeftOutMessage(FLeftOut));
+  if (FLeftOut.empty()) {
+    ShowMessageDialog(CompletionMessage(ArchivePath));
+  } else {
+    ShowWarningDialog(LeftOutCompletionMessage(ArchivePath, FLeftOut));
+  }
   FSucceeded = true;
   Close();
 }

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
+#include "ArchiveErrors.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
 #include "Files.h"
@@ -16,6 +18,15 @@
 #include "ZipArchive.h"
 
 namespace {
+// Set by Ctrl+C or Ctrl+Break in the console; the save stops at its next progress report.
+std::atomic<bool> Interrupted{false};
+
+BOOL WINAPI StopOnInterrupt(DWORD Event) {
+  if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) return FALSE;
+  Interrupted = true;
+  return TRUE;  // handled: the process is not ended on the spot, which would leave the new file
+}
+
 bool Usable(HANDLE Handle) {
   return Handle && Handle != INVALID_HANDLE_VALUE && GetFileType(Handle) != FILE_TYPE_UNKNOWN;
 }
@@ -46,6 +57,8 @@ public:
     DWORD Written = 0;
     WriteConsoleW(FErr, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
   }
+  bool OutReaches() const { return Usable(FOut); }
+  bool ErrReaches() const { return Usable(FErr); }
 
 private:
   static void Write(HANDLE Handle, std::string Text) {
@@ -110,27 +123,57 @@ int ListCollection(const std::string& InstallFolder, const std::string& BaseFold
 }
 }  // namespace
 
+namespace {
+// Started from the Run box or a shortcut, the program has no console and its output
+// would go nowhere: the usage and errors are shown in a message box instead. Never for
+// /silent, which must not show any window; there the exit code and the log tell.
+class TTeller {
+public:
+  TTeller(TCallerOutput& Output, bool Silent) : FOutput(Output), FSilent(Silent) {}
+  void Usage(const std::string& Text) {
+    if (FOutput.OutReaches()) {
+      FOutput.Out(Text);
+    } else if (!FSilent) {
+      MessageBoxA(nullptr, Text.c_str(), Caption, MB_OK | MB_ICONINFORMATION);
+    }
+  }
+  void Error(const std::string& Text) {
+    if (FOutput.ErrReaches()) {
+      FOutput.Err(Text);
+    } else if (!FSilent) {
+      MessageBoxA(nullptr, Text.c_str(), Caption, MB_OK | MB_ICONERROR);
+    }
+  }
+
+private:
+  static constexpr const char* Caption = "MoveQUARVENFiles";
+  TCallerOutput& FOutput;
+  bool FSilent;
+};
+}  // namespace
+
 int RunUnattended(const TCommandLine& Line) {
   TCallerOutput Output;
+  TTeller Tell(Output, Line.Silent);
   if (Line.Help) {
-    Output.Out(CommandLineUsage());
+    Tell.Usage(CommandLineUsage());
     return ExitArchived;
   }
   if (!Line.Error.empty()) {
-    Output.Err(Line.Error + "\n\n" + CommandLineUsage());
+    Tell.Error(Line.Error + "\n\n" + CommandLineUsage());
     return ExitBadArguments;
   }
   const std::string Folder = IncludeTrailingBackslash(Line.InstallDir);
   const size_t Longest = MAX_PATH - 1 - std::string(MainApplicationExe).size();
   if (Folder.size() > Longest) {
-    Output.Err(Format("The folder \"%s\" has a path of %d characters, too long for this program (at most %d): "
+    Tell.Error(Format("The folder \"%s\" has a path of %d characters, too long for this program (at most %d): "
                       "give a shorter path to the same folder (a mapped drive, say).\n\n",
                       Line.InstallDir, static_cast<int>(Folder.size()), static_cast<int>(Longest)) +
                CommandLineUsage());
     return ExitBadArguments;
   }
   if (!DirectoryExists(Line.InstallDir) || !FileExists(Folder + MainApplicationExe)) {
-    Output.Err("The folder \"" + Line.InstallDir + "\" does not hold " + MainApplicationExe +
+    Tell.Error("The folder \"" + Line.InstallDir + "\" does not hold " + MainApplicationExe +
                ": give the folder in which Quarven is installed.\n\n" + CommandLineUsage());
     return ExitBadArguments;
   }
@@ -151,17 +194,31 @@ int RunUnattended(const TCommandLine& Line) {
 
     const std::string ArchivePath = Line.Archive.empty() ? DesktopArchivePath() : FullPathOf(Line.Archive);
     TCvZipper Zipper;
+    // Ctrl+C in the console the script runs in reaches this program only when it is
+    // attached to that console, even with its output redirected.
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    Interrupted = false;
+    SetConsoleCtrlHandler(StopOnInterrupt, TRUE);
+    Zipper.OnArchiveProgress = [](TCvArchive&, uint8_t, bool& Abort) { Abort = Interrupted; };
+    Zipper.OnArchiveItemProgress = [](TCvArchive&, TCvArchiveItem*, uint8_t, bool& Abort) { Abort = Interrupted; };
     std::vector<TLeftOutFile> LeftOut;
-    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, nullptr, LeftOut);
+    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath,
+                                        [] {
+                                          if (Interrupted) throw ECvUserAbort();
+                                        },
+                                        LeftOut);
     Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", ArchivePath, Archived,
                       Archived + static_cast<int>(LeftOut.size()), BaseFolder));
     for (const TLeftOutFile& F : LeftOut) ReportLeftOut(F, Output);
     return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;
   } catch (const EArchiveTargetRefused& Error) {
-    Output.Err(std::string(Error.what()) + "\n\n" + CommandLineUsage());
+    Tell.Error(std::string(Error.what()) + "\n\n" + CommandLineUsage());
     return ExitBadArguments;
+  } catch (const ECvUserAbort&) {
+    Tell.Error("Export stopped (Ctrl+C): the new archive is deleted, the previous one is kept.");
+    return ExitFailed;
   } catch (const std::exception& Error) {
-    Output.Err(std::string("Export failed: ") + Error.what());
+    Tell.Error(std::string("Export failed: ") + Error.what());
     return ExitFailed;
   }
 }

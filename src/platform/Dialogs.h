@@ -10,8 +10,9 @@ void ShowMessageDialog(const std::string& Text);
 void ShowWarningDialog(const std::string& Text);
 
 enum TRetryAnswer { raRetry, raIgnore, raCancel };
-// Shows Text with a warning sign and the buttons Retry (the default), Ignore and Cancel, in
-// this order, and waits for the answer; Esc and the close box answer Cancel.
+// Shows Text in a small window of its own with a warning sign and the buttons Retry (the
+// default), Ignore and Cancel, in this order, and waits for the answer; Esc and the close
+// box answer Cancel. The application object must be initialised.
 TRetryAnswer AskRetryIgnoreCancel(const std::string& Text);
 
 // Lets the user choose a file-system folder. Root: the top of the tree (empty: the whole

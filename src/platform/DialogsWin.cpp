@@ -3,7 +3,6 @@
 // after windows.h
 #include <shlobj.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "Dialogs.h"
@@ -19,74 +18,79 @@ void ShowWarningDialog(const std::string& Text) {
 }
 
 namespace {
-// The system's message box offers Retry and Ignore only beside Abort, which is no Cancel:
-// Esc and the close box do nothing there. Its Cancel, Try Again and Continue box answers
-// Esc and the close box with Cancel; this hook, on the asking thread while the box is
-// shown, relabels Try Again and Continue as Retry and Ignore when the box first becomes
-// active and puts the buttons in the order Retry, Ignore, Cancel, tab order included.
-class TRetryIgnoreCancelLabels {
+// The question with Retry, Ignore and Cancel: a small window of our own, laid out from its
+// table like every other window, so that its three buttons lie inside it at any screen
+// density (the system's message box offers Retry and Ignore only beside Abort, and a
+// relabelled box of another kind placed its buttons outside itself under Wine). Esc and
+// the close box answer Cancel; Enter answers Retry, the default.
+class TRetryQuestion : public TForm {
 public:
-  TRetryIgnoreCancelLabels() {
-    Current = this;
-    FHook = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+  explicit TRetryQuestion(const std::string& Text) : TForm(Properties()) {
+    TControlProperties Message = ControlAt("Message", ckLabel, 82, 20, 420, 46, Text);
+    Message.WordWrap = true;
+    TControlProperties Retry = ControlAt("RetryBtn", ckButton, 174, 92, 100, 30, "&Retry");
+    Retry.Default = true;
+    Retry.TabOrder = 0;
+    TControlProperties Ignore = ControlAt("IgnoreBtn", ckButton, 286, 92, 100, 30, "&Ignore");
+    Ignore.TabOrder = 1;
+    TControlProperties Cancel = ControlAt("CancelBtn", ckButton, 398, 92, 100, 30, "Cancel");
+    Cancel.Cancel = true;
+    Cancel.TabOrder = 2;
+    CreateControls({Message, Retry, Ignore, Cancel});
+    Control<TButton>("RetryBtn").OnClick = [this] { Answer(raRetry); };
+    Control<TButton>("IgnoreBtn").OnClick = [this] { Answer(raIgnore); };
+    Control<TButton>("CancelBtn").OnClick = [this] { Answer(raCancel); };
+    OnPaint = [this] { PaintWarningSign(); };
+    const int Size = Scale(WarningSignSize);
+    FSign = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCEA(32515) /* the warning sign */, IMAGE_ICON, Size, Size, 0));
   }
-  ~TRetryIgnoreCancelLabels() {
-    if (FHook) UnhookWindowsHookEx(FHook);
-    Current = nullptr;
+  ~TRetryQuestion() override {
+    if (FSign) DestroyIcon(FSign);
   }
-  TRetryIgnoreCancelLabels(const TRetryIgnoreCancelLabels&) = delete;
-  TRetryIgnoreCancelLabels& operator=(const TRetryIgnoreCancelLabels&) = delete;
+
+  // Cancel unless a button answered before the window closed (Esc, the close box).
+  TRetryAnswer Result() const { return FAnswer; }
 
 private:
-  static LRESULT CALLBACK Hook(int Code, WPARAM WParam, LPARAM LParam) {
-    TRetryIgnoreCancelLabels* Self = Current;
-    if (Code == HCBT_ACTIVATE && Self && !Self->FDone) Self->FDone = Relabel(reinterpret_cast<HWND>(WParam));
-    return CallNextHookEx(Self ? Self->FHook : nullptr, Code, WParam, LParam);
+  static constexpr int WarningSignSize = 43;  // 32 pixels at 96 pixels per inch
+
+  static TFormProperties Properties() {
+    TFormProperties P;
+    P.Name = "RetryQuestion";
+    P.Caption = Application().Title();
+    P.BorderStyle = bsDialog;
+    P.ClientWidth = 520;
+    P.ClientHeight = 140;
+    P.FontName = "Tahoma";
+    P.FontHeight = 15;
+    return P;
   }
 
-  // False when Box is not the message box (another window of the thread became active).
-  static bool Relabel(HWND Box) {
-    const HWND Buttons[] = {GetDlgItem(Box, IDTRYAGAIN), GetDlgItem(Box, IDCONTINUE), GetDlgItem(Box, IDCANCEL)};
-    if (!Buttons[0] || !Buttons[1] || !Buttons[2]) return false;
-    SetWindowTextA(Buttons[0], "&Retry");
-    SetWindowTextA(Buttons[1], "&Ignore");
-    // The three places from left to right, taken by the buttons in their new order.
-    POINT Places[3];
-    for (int I = 0; I < 3; ++I) {
-      RECT Frame;
-      GetWindowRect(Buttons[I], &Frame);
-      Places[I] = {Frame.left, Frame.top};
-      ScreenToClient(Box, &Places[I]);
-    }
-    std::sort(std::begin(Places), std::end(Places), [](const POINT& A, const POINT& B) { return A.x < B.x; });
-    for (int I = 0; I < 3; ++I) {
-      // Each goes last among the box's windows: Tab then visits them in this order too.
-      SetWindowPos(Buttons[I], HWND_BOTTOM, Places[I].x, Places[I].y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    return true;
+  void Answer(TRetryAnswer Value) {
+    FAnswer = Value;
+    Close();
   }
 
-  static thread_local TRetryIgnoreCancelLabels* Current;
-  HHOOK FHook = nullptr;
-  bool FDone = false;
+  void PaintWarningSign() {
+    const int Size = Scale(WarningSignSize);
+    HDC DC = GetDC(Handle());
+    if (FSign) {
+      DrawIconEx(DC, Scale(20), Scale(20), FSign, Size, Size, 0, nullptr, DI_NORMAL);
+    } else {
+      DrawIcon(DC, Scale(20), Scale(20), LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_WARNING)));
+    }
+    ReleaseDC(Handle(), DC);
+  }
+
+  TRetryAnswer FAnswer = raCancel;
+  HICON FSign = nullptr;
 };
-
-thread_local TRetryIgnoreCancelLabels* TRetryIgnoreCancelLabels::Current = nullptr;
 }  // namespace
 
 TRetryAnswer AskRetryIgnoreCancel(const std::string& Text) {
-  int Answer;
-  {
-    TRetryIgnoreCancelLabels Labels;
-    // The second button, Try Again, becomes Retry: the default.
-    Answer = MessageBoxA(Application().ActiveWindow(), Text.c_str(), Application().Title().c_str(),
-                         MB_CANCELTRYCONTINUE | MB_ICONWARNING | MB_DEFBUTTON2);
-  }
-  switch (Answer) {
-    case IDTRYAGAIN: return raRetry;
-    case IDCONTINUE: return raIgnore;
-    default: return raCancel;  // Cancel, Esc, the close box, or no box at all
-  }
+  TRetryQuestion Question(Text);
+  Question.ShowModal();
+  return Question.Result();
 }
 
 namespace {

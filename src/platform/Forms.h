@@ -51,9 +51,11 @@ struct TControlProperties {
   std::string Name;
   TControlKind Kind = ckLabel;
   int Left = 0, Top = 0, Width = 0, Height = 0;
-  std::string Text;
+  std::string Text;           // speed buttons with a picture: not drawn, the name read aloud
+  std::string Hint;           // the tooltip shown while the mouse rests on the control
   int TabOrder = -1;  // -1: takes no focus
   bool Enabled = true;
+  bool Visible = true;
   bool Default = false;      // Enter presses it
   bool Cancel = false;       // Esc presses it
   bool WordWrap = false;     // labels
@@ -87,6 +89,8 @@ public:
 
   bool Enabled() const;
   void SetEnabled(bool Value);
+  bool Visible() const;
+  void SetVisible(bool Value);
   std::string Text() const;
   void SetText(const std::string& Value);
 
@@ -121,23 +125,23 @@ public:
   void Notify(WORD Code) override;
 };
 
-// A button drawn by us that never takes the focus, shows a picture, and in a toggle group
-// stays pressed after a click until released.
+// A push button that shows a picture, scaled with the screen density, and in a toggle group
+// stays pressed after a click until released. It is the system's button drawn by us: the
+// mouse, the keyboard (Space, with a tab stop) and screen readers (its text is its name)
+// work on it as on any button.
 class TSpeedButton : public TControl {
 public:
-  TSpeedButton(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id);
+  using TControl::TControl;
   std::function<void()> OnClick;
   bool Down() const { return FDown; }
   void SetDown(bool Value);
-  bool Pressing() const { return FPressing; }
   void Click();
-
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+  void Notify(WORD Code) override;
+  // Draws the button as DRAWITEMSTRUCT describes its state.
+  void Paint(const DRAWITEMSTRUCT& Item);
 
 private:
-  void Paint(HDC DC);
   bool FDown = false;
-  bool FPressing = false;  // mouse held down over the button
 };
 
 // A horizontal progress meter: the filled part navy, the rest button face, a single 3-D
@@ -206,6 +210,7 @@ protected:
 private:
   std::unique_ptr<TControl> CreateControl(const TControlProperties& Properties, int Id);
   void ApplyTabOrder();
+  void AddToolTips();
   void FitToText(HWND Handle, const std::string& Text) const;
   void FitWrappedLabels();
   void GrowBelow(int Bottom, int Delta);
@@ -217,6 +222,7 @@ private:
   int FPixelsPerInch = 96;
   TGdiObject FFont;
   std::vector<std::unique_ptr<TControl>> FControls;
+  HWND FToolTips = nullptr;  // owned by the window, which destroys it
   bool FModal = false;
   int FModalResult = 0;
   HWND FLastFocus = nullptr;

@@ -13,7 +13,6 @@
 
 namespace {
 const char* const FormClassName = "QvForm";
-const char* const SpeedButtonClassName = "QvSpeedButton";
 const char* const MeterClassName = "QvMeter";
 const int FirstControlId = 100;  // clear of IDOK and IDCANCEL, which the dialog keys send
 
@@ -88,6 +87,10 @@ std::string TControl::Text() const {
   return Result;
 }
 
+bool TControl::Visible() const { return IsWindowVisible(FHandle) != FALSE; }
+
+void TControl::SetVisible(bool Value) { ShowWindow(FHandle, Value ? SW_SHOWNA : SW_HIDE); }
+
 void TControl::SetText(const std::string& Value) { SetWindowTextA(FHandle, Value.c_str()); }
 
 void TEdit::Notify(WORD Code) {
@@ -102,11 +105,6 @@ void TButton::Notify(WORD Code) {
   if (Code == BN_CLICKED) Click();
 }
 
-TSpeedButton::TSpeedButton(TForm& Owner, const TControlProperties& Properties, HWND Handle, int Id)
-    : TControl(Owner, Properties, Handle, Id) {
-  SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
-
 void TSpeedButton::SetDown(bool Value) {
   if (FDown == Value) return;
   FDown = Value;
@@ -119,81 +117,52 @@ void TSpeedButton::Click() {
   if (OnClick) RunHandler(OnClick);
 }
 
-void TSpeedButton::Paint(HDC DC) {
-  RECT Area;
-  GetClientRect(Handle(), &Area);
-  bool Pushed = FDown || FPressing;
-  DrawFrameControl(DC, &Area, DFC_BUTTON, DFCS_BUTTONPUSH | (Pushed ? DFCS_PUSHED : 0));
-
-  const TGlyph& Glyph = Properties().Glyph;
-  if (Glyph.Rows.empty()) return;
-  int GlyphHeight = static_cast<int>(Glyph.Rows.size());
-  int GlyphWidth = static_cast<int>(Glyph.Rows[0].size());
-  int X0 = (Area.right - GlyphWidth) / 2 + (Pushed ? 1 : 0);
-  int Y0 = (Area.bottom - GlyphHeight) / 2 + (Pushed ? 1 : 0);
-  char Transparent = Glyph.Rows.back().empty() ? ' ' : Glyph.Rows.back()[0];
-  for (int Y = 0; Y < GlyphHeight; ++Y) {
-    const std::string& Row = Glyph.Rows[static_cast<size_t>(Y)];
-    for (int X = 0; X < static_cast<int>(Row.size()); ++X) {
-      char Pixel = Row[static_cast<size_t>(X)];
-      if (Pixel == Transparent) continue;
-      auto Entry = std::find_if(Glyph.Palette.begin(), Glyph.Palette.end(),
-                                [Pixel](const auto& P) { return P.first == Pixel; });
-      if (Entry == Glyph.Palette.end()) continue;
-      SetPixelV(DC, X0 + X, Y0 + Y, Enabled() ? Entry->second : GetSysColor(COLOR_GRAYTEXT));
-    }
-  }
+void TSpeedButton::Notify(WORD Code) {
+  if (Code == BN_CLICKED) Click();
 }
 
-LRESULT CALLBACK TSpeedButton::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
-  TSpeedButton* Self = WindowOwner<TSpeedButton>(Window);
-  if (!Self) return DefWindowProcA(Window, Message, WParam, LParam);
-  LRESULT Result = 0;
-  if (HandleSelfPaint(Window, Message, [Self](HDC DC) { Self->Paint(DC); }, Result)) return Result;
-  switch (Message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      if (Self->Enabled()) {
-        SetCapture(Window);
-        Self->FPressing = true;
-        InvalidateRect(Window, nullptr, TRUE);
+void TSpeedButton::Paint(const DRAWITEMSTRUCT& Item) {
+  HDC DC = Item.hDC;
+  RECT Area = Item.rcItem;
+  const bool Pushed = FDown || (Item.itemState & ODS_SELECTED) != 0;
+  DrawFrameControl(DC, &Area, DFC_BUTTON, DFCS_BUTTONPUSH | (Pushed ? DFCS_PUSHED : 0));
+  const bool Enabled = (Item.itemState & ODS_DISABLED) == 0;
+
+  const TGlyph& Glyph = Properties().Glyph;
+  const int Shift = Pushed ? 1 : 0;
+  if (Glyph.Rows.empty()) {
+    RECT Text{Area.left + Shift, Area.top + Shift, Area.right + Shift, Area.bottom + Shift};
+    SetBkMode(DC, TRANSPARENT);
+    SetTextColor(DC, GetSysColor(Enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextA(DC, Properties().Text.c_str(), -1, &Text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  } else {
+    // Each pixel of the picture becomes a block of the screen's pixels: the picture is
+    // drawn at 96 pixels per inch and grows with the density, as the button does.
+    const int Density = Owner().PixelsPerInch();
+    const int Rows = static_cast<int>(Glyph.Rows.size());
+    const int Columns = static_cast<int>(Glyph.Rows[0].size());
+    const int X0 = (Area.left + Area.right - MulDiv(Columns, Density, 96)) / 2 + Shift;
+    const int Y0 = (Area.top + Area.bottom - MulDiv(Rows, Density, 96)) / 2 + Shift;
+    const char Transparent = Glyph.Rows.back().empty() ? ' ' : Glyph.Rows.back()[0];
+    for (int Y = 0; Y < Rows; ++Y) {
+      const std::string& Row = Glyph.Rows[static_cast<size_t>(Y)];
+      for (int X = 0; X < static_cast<int>(Row.size()); ++X) {
+        const char Pixel = Row[static_cast<size_t>(X)];
+        if (Pixel == Transparent) continue;
+        auto Entry = std::find_if(Glyph.Palette.begin(), Glyph.Palette.end(),
+                                  [Pixel](const auto& P) { return P.first == Pixel; });
+        if (Entry == Glyph.Palette.end()) continue;
+        const RECT Block{X0 + MulDiv(X, Density, 96), Y0 + MulDiv(Y, Density, 96), X0 + MulDiv(X + 1, Density, 96),
+                         Y0 + MulDiv(Y + 1, Density, 96)};
+        SetBkColor(DC, Enabled ? Entry->second : GetSysColor(COLOR_GRAYTEXT));
+        ExtTextOutA(DC, 0, 0, ETO_OPAQUE, &Block, nullptr, 0, nullptr);  // fills Block with that colour
       }
-      return 0;
-    case WM_MOUSEMOVE:
-      if (GetCapture() == Window) {
-        RECT Area;
-        GetClientRect(Window, &Area);
-        POINT Point{static_cast<short>(LOWORD(LParam)), static_cast<short>(HIWORD(LParam))};
-        bool Inside = PtInRect(&Area, Point) != FALSE;
-        if (Inside != Self->FPressing) {
-          Self->FPressing = Inside;
-          InvalidateRect(Window, nullptr, TRUE);
-        }
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (GetCapture() == Window) {
-        bool Inside = Self->FPressing;
-        ReleaseCapture();
-        Self->FPressing = false;
-        InvalidateRect(Window, nullptr, TRUE);
-        if (Inside) Self->Click();
-      }
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (Self->FPressing) {
-        Self->FPressing = false;
-        InvalidateRect(Window, nullptr, TRUE);
-      }
-      return 0;
-    case BM_CLICK:  // lets other programs and tests press it like a push button
-      Self->Click();
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(Window, nullptr, TRUE);
-      return 0;
-    default:
-      return DefWindowProcA(Window, Message, WParam, LParam);
+    }
+  }
+  if (Item.itemState & ODS_FOCUS) {
+    const int Inset = MulDiv(3, Owner().PixelsPerInch(), 96);
+    RECT Focus{Area.left + Inset, Area.top + Inset, Area.right - Inset, Area.bottom - Inset};
+    DrawFocusRect(DC, &Focus);
   }
 }
 
@@ -268,7 +237,7 @@ TForm::~TForm() {
   if (FHandle) {
     SetWindowLongPtrA(FHandle, GWLP_USERDATA, 0);
     for (auto& C : FControls) {
-      if (dynamic_cast<TSpeedButton*>(C.get()) || dynamic_cast<TCvMeter*>(C.get())) {
+      if (dynamic_cast<TCvMeter*>(C.get())) {
         SetWindowLongPtrA(C->Handle(), GWLP_USERDATA, 0);
       }
     }
@@ -291,7 +260,7 @@ void TForm::FitToText(HWND Handle, const std::string& Text) const {
 
 std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int Id) {
   const char* ClassName = "STATIC";
-  DWORD Style = WS_CHILD | WS_VISIBLE;
+  DWORD Style = WS_CHILD | (P.Visible ? WS_VISIBLE : 0);
   DWORD ExStyle = 0;
   switch (P.Kind) {
     case ckLabel:
@@ -307,7 +276,8 @@ std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int 
       Style |= P.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
       break;
     case ckSpeedButton:
-      ClassName = SpeedButtonClassName;
+      ClassName = "BUTTON";
+      Style |= BS_OWNERDRAW;
       break;
     case ckMeter:
       ClassName = MeterClassName;
@@ -342,6 +312,27 @@ void TForm::CreateControls(const std::vector<TControlProperties>& Controls) {
   }
   FitWrappedLabels();
   ApplyTabOrder();
+  AddToolTips();
+}
+
+// One tooltip window for the form shows each control's hint while the mouse rests on it.
+void TForm::AddToolTips() {
+  for (auto& C : FControls) {
+    if (C->Properties().Hint.empty()) continue;
+    if (!FToolTips) {
+      FToolTips = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+      if (!FToolTips) return;  // the controls work without their tooltips
+    }
+    TOOLINFOA Tool{};
+    Tool.cbSize = sizeof Tool;
+    Tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    Tool.hwnd = FHandle;
+    Tool.uId = reinterpret_cast<UINT_PTR>(C->Handle());
+    Tool.lpszText = const_cast<char*>(C->Properties().Hint.c_str());
+    SendMessageA(FToolTips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&Tool));
+  }
 }
 
 // A wrapping label gets the height its text needs in the form's font at this resolution,
@@ -493,6 +484,9 @@ int TForm::ShowModal() {
 void TForm::Close() {
   if (FModal) {
     FModalResult = IDCANCEL;
+    // A message sent from another thread (a click by another program) is handled inside
+    // GetMessage, which returns only for a posted one: wake the modal loop to see the end.
+    PostMessageA(FHandle, WM_NULL, 0, 0);
     return;
   }
   ShowWindow(FHandle, SW_HIDE);
@@ -530,6 +524,14 @@ LRESULT TForm::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_COMMAND:
       Command(LOWORD(WParam), HIWORD(WParam));
       return 0;
+    case WM_DRAWITEM: {
+      const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
+      if (auto* Button = dynamic_cast<TSpeedButton*>(FindControl(static_cast<int>(Item->CtlID)))) {
+        Button->Paint(*Item);
+        return TRUE;
+      }
+      break;
+    }
     case DM_GETDEFID:
       if (TButton* B = DefaultButton()) return MAKELRESULT(B->Id(), DC_HASDEFID);
       return 0;
@@ -592,7 +594,7 @@ void RunHandler(const std::function<void()>& Handler) {
 }
 
 void TApplication::Initialize() {
-  INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&Controls);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the shell's folder browser needs COM
 
@@ -607,17 +609,6 @@ void TApplication::Initialize() {
   Form.lpszClassName = FormClassName;
   WNDCLASSEXA Existing{};
   if (!GetClassInfoExA(Instance, FormClassName, &Existing) && !RegisterClassExA(&Form)) {
-    RaiseLastOSError("Cannot register the window class");
-  }
-
-  WNDCLASSEXA Speed{};
-  Speed.cbSize = sizeof Speed;
-  Speed.style = CS_DBLCLKS;
-  Speed.lpfnWndProc = TSpeedButton::WindowProc;
-  Speed.hInstance = Instance;
-  Speed.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  Speed.lpszClassName = SpeedButtonClassName;
-  if (!GetClassInfoExA(Instance, SpeedButtonClassName, &Existing) && !RegisterClassExA(&Speed)) {
     RaiseLastOSError("Cannot register the window class");
   }
 

@@ -5,7 +5,9 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <thread>
 
@@ -112,13 +114,67 @@ TEST_F(MainWindow, OpensWithItsCaptionFrameLayoutFontAndFocus) {
   EXPECT_EQ(SendMessageA(Main->Handle(), DM_GETDEFID, 0, 0), MAKELRESULT(Main->OkBtn().Id(), DC_HASDEFID));
 }
 
-TEST_F(MainWindow, TabMovesFromTheFolderToOkToCancelAndSkipsTheLabelsAndBrowseButton) {
+TEST_F(MainWindow, TabMovesFromTheFolderToTheFolderButtonToOkToCancelAndSkipsTheLabels) {
   HWND Edit = Main->QvPath().Handle();
-  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Edit, FALSE), Main->CancelBtn().Handle());  // OK disabled
+  HWND Folder = Main->DirBtn().Handle();
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Edit, FALSE), Folder);
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Folder, FALSE), Main->CancelBtn().Handle());  // OK disabled
   Main->OkBtn().SetEnabled(true);
-  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Edit, FALSE), Main->OkBtn().Handle());
+  EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Folder, FALSE), Main->OkBtn().Handle());
   EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->OkBtn().Handle(), FALSE), Main->CancelBtn().Handle());
   EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->CancelBtn().Handle(), FALSE), Edit);
+}
+
+TEST_F(MainWindow, TheFolderButtonHasANameATooltipAndOpensTheDialogFromTheKeyboard) {
+  EXPECT_EQ(Main->DirBtn().Text(), "Browse for the Quarven folder");
+  // A system button: screen readers read its text as its name and know it as a button.
+  char Class[32] = {};
+  GetClassNameA(Main->DirBtn().Handle(), Class, sizeof Class);
+  EXPECT_STREQ(Class, "Button");
+  EXPECT_TRUE(GetWindowLongA(Main->DirBtn().Handle(), GWL_STYLE) & WS_TABSTOP);
+
+  // The tooltip window of the main window knows the button by the same words.
+  HWND Tips = nullptr;
+  for (HWND W = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); W;
+       W = FindWindowExA(nullptr, W, TOOLTIPS_CLASSA, nullptr)) {
+    if (GetWindow(W, GW_OWNER) == Main->Handle()) Tips = W;
+  }
+  ASSERT_NE(Tips, nullptr);
+  char Tip[128] = {};
+  TOOLINFOA Tool{};
+  Tool.cbSize = sizeof Tool;
+  Tool.hwnd = Main->Handle();
+  Tool.uId = reinterpret_cast<UINT_PTR>(Main->DirBtn().Handle());
+  Tool.lpszText = Tip;
+  SendMessageA(Tips, TTM_GETTEXTA, sizeof Tip, reinterpret_cast<LPARAM>(&Tool));
+  EXPECT_STREQ(Tip, "Browse for the Quarven folder");
+
+  // Tab from the folder, then Space: the folder dialog opens.
+  const DWORD GuiThread = GetCurrentThreadId();
+  std::atomic<bool> DialogSeen{false};
+  std::thread Helper([&] {
+    HWND Dialog = WaitForDialogOf(GuiThread);
+    if (!Dialog) return;
+    DialogSeen = true;
+    PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  auto Press = [](WORD Key) {
+    PostMessageA(GetFocus(), WM_KEYDOWN, Key, 1);
+    PostMessageA(GetFocus(), WM_KEYUP, Key, 0xC0000001);
+    Pump();
+  };
+  Press(VK_TAB);
+  EXPECT_EQ(GetFocus(), Main->DirBtn().Handle());
+  PostMessageA(GetFocus(), WM_KEYDOWN, VK_SPACE, 1);
+  PostMessageA(GetFocus(), WM_KEYUP, VK_SPACE, 0xC0000001);
+  for (int Tick = 0; Tick < 100 && !DialogSeen; ++Tick) {
+    Pump();
+    Sleep(50);
+  }
+  Helper.join();
+  Pump();
+  EXPECT_TRUE(DialogSeen);
+  EXPECT_FALSE(Main->DirBtn().Down());
 }
 
 TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
@@ -132,23 +188,33 @@ TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
   struct Row {
     std::string Text;
     bool Enabled;
+    bool Hint;  // the line that says why OK cannot be pressed
   };
   const Row Rows[] = {
-      {"", false},
-      {Root.Path() + "Missing", false},
-      {NoKvd, false},
-      {Root.Path() + "DirKvd", false},
-      {AppNoSlash, true},
-      {App, true},
-      {Root.Path() + "App\\kvd.exe", false},  // a file is no folder
-      {"   ", false},
-      {AppNoSlash, true},
-      {"", false},
+      {"", false, false},
+      {Root.Path() + "Missing", false, true},
+      {NoKvd, false, true},
+      {Root.Path() + "DirKvd", false, true},
+      {AppNoSlash, true, false},
+      {App, true, false},
+      {Root.Path() + "App\\kvd.exe", false, true},  // a file is no folder
+      {"   ", false, false},
+      {AppNoSlash, true, false},
+      // As Explorer's "Copy as path" gives it, and with spaces around it.
+      {"\"" + AppNoSlash + "\"", true, false},
+      {"  " + App + "  ", true, false},
+      {" \"" + AppNoSlash + "\" ", true, false},
+      {"\"" + NoKvd + "\"", false, true},
+      {"\"\"", false, false},
+      {"", false, false},
   };
   for (const Row& R : Rows) {
     Type(R.Text);
     EXPECT_EQ(OkEnabled(), R.Enabled) << "'" << R.Text << "'";
+    EXPECT_EQ(Main->FolderHint().Visible(), R.Hint) << "'" << R.Text << "'";
   }
+  EXPECT_EQ(Main->FolderHint().Text(),
+            "This folder does not hold kvd.exe: choose the folder in which Quarven is installed.");
 
   char Saved[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, Saved);
@@ -212,7 +278,28 @@ TEST_F(MainWindow, ChosenFolderBecomesTheTextAndEnablesOk) {
   EXPECT_TRUE(_stricmp(Main->QvPath().Text().c_str(), Long) == 0) << Main->QvPath().Text() << " vs " << Long;
   EXPECT_TRUE(OkEnabled());
   EXPECT_FALSE(Main->DirBtn().Down());
-  EXPECT_EQ(GetFocus(), Main->QvPath().Handle());  // the browse button never takes the focus
+  EXPECT_EQ(GetFocus(), Main->DirBtn().Handle());  // back where the user left it
+}
+
+TEST_F(MainWindow, TheFolderDialogOpensAtTheFolderInTheBox) {
+  TTempFolder Root("qvstart");
+  const std::string App = Root.AddFolder("Quarven Start");
+  Type(" \"" + App.substr(0, App.size() - 1) + "\" ");
+  const DWORD GuiThread = GetCurrentThreadId();
+  std::string Selected;
+  std::thread Helper([&] {
+    HWND Dialog = WaitForDialogOf(GuiThread);
+    if (!Dialog) return;
+    for (int Tick = 0; Tick < 50 && Selected != "Quarven Start"; ++Tick) {
+      Sleep(100);
+      Selected = SelectedFolderName(Dialog);
+    }
+    PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  SendMessageA(Main->DirBtn().Handle(), BM_CLICK, 0, 0);
+  Helper.join();
+  Pump();
+  EXPECT_EQ(Selected, "Quarven Start");
 }
 
 TEST_F(MainWindow, KeysKeepWorkingWhenOkIsDisabledUnderTheFocusAndOkKeepsTheDefaultFrame) {
@@ -234,15 +321,19 @@ TEST_F(MainWindow, KeysKeepWorkingWhenOkIsDisabledUnderTheFocusAndOkKeepsTheDefa
     HWND Focus;
     bool OkFramed, CancelFramed;
   };
-  // Tab round: a push button with the focus shows the frame; elsewhere OK shows it.
-  const Step Round[] = {
-      {Ok.Handle(), true, false}, {Cancel.Handle(), false, true}, {Main->QvPath().Handle(), true, false}};
+  // Tab round: a push button with the focus shows the frame; elsewhere (the folder
+  // button too, which Enter does not press) OK shows it.
+  const Step Round[] = {{Main->DirBtn().Handle(), true, false},
+                        {Ok.Handle(), true, false},
+                        {Cancel.Handle(), false, true},
+                        {Main->QvPath().Handle(), true, false}};
   for (const Step& S : Round) {
     Press(VK_TAB);
     EXPECT_EQ(GetFocus(), S.Focus);
     EXPECT_EQ(Framed(Ok), S.OkFramed);
     EXPECT_EQ(Framed(Cancel), S.CancelFramed);
   }
+  Press(VK_TAB);
   Press(VK_TAB);
   ASSERT_EQ(GetFocus(), Ok.Handle());
   // OK has the focus when the folder changes to one without kvd.exe (as the folder button
@@ -269,44 +360,17 @@ int NeededTextHeight(const TControl& Control) {
   return Needed.bottom;
 }
 
-// Saves what the screen shows of Window as a 24-bit BMP file, for review.
-void SaveScreenshot(HWND Window, const std::string& Path) {
-  RECT R;
-  GetWindowRect(Window, &R);
-  const int Width = R.right - R.left, Height = R.bottom - R.top;
-  HDC Screen = GetDC(nullptr);
-  HDC Memory = CreateCompatibleDC(Screen);
-  HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Width, Height);
-  HGDIOBJ Saved = SelectObject(Memory, Bitmap);
-  BitBlt(Memory, 0, 0, Width, Height, Screen, R.left, R.top, SRCCOPY);
-  SelectObject(Memory, Saved);
-  BITMAPINFOHEADER Info{sizeof Info, Width, Height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const DWORD Stride = ((Width * 3 + 3) / 4) * 4;
-  std::vector<char> Pixels(Stride * Height);
-  GetDIBits(Memory, Bitmap, 0, Height, Pixels.data(), reinterpret_cast<BITMAPINFO*>(&Info), DIB_RGB_COLORS);
-  BITMAPFILEHEADER File{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof Info + Pixels.size()), 0, 0,
-                        sizeof(BITMAPFILEHEADER) + sizeof Info};
-  HANDLE Out = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD Written = 0;
-  WriteFile(Out, &File, sizeof File, &Written, nullptr);
-  WriteFile(Out, &Info, sizeof Info, &Written, nullptr);
-  WriteFile(Out, Pixels.data(), static_cast<DWORD>(Pixels.size()), &Written, nullptr);
-  CloseHandle(Out);
-  DeleteObject(Bitmap);
-  DeleteDC(Memory);
-  ReleaseDC(nullptr, Screen);
-}
 }  // namespace
 
 TEST(MainWindowLayout, EveryLabelHoldsItsWholeTextAtEachScreenDensity) {
   Application().Initialize();
-  CreateDirectoryA((TestProgramFolder() + "..\\..\\artifacts").c_str(), nullptr);
   for (int Density : {96, 120, 144, 192}) {
     SCOPED_TRACE(Density);
     const int Previous = SetPixelsPerInchOverride(Density);
     {
       TMain Main;
       Main.Show();
+      Main.QvPath().SetText("C:\\not\\an\\installation");  // the line under the folder shows
       Application().ProcessMessages();
       RECT Client;
       GetClientRect(Main.Handle(), &Client);
@@ -316,7 +380,8 @@ TEST(MainWindowLayout, EveryLabelHoldsItsWholeTextAtEachScreenDensity) {
         MapWindowPoints(nullptr, Main.Handle(), reinterpret_cast<POINT*>(&R), 2);
         return R;
       };
-      for (TLabel* Label : {&Main.Label1(), &Main.Label2()}) {
+      ASSERT_TRUE(Main.FolderHint().Visible());
+      for (TLabel* Label : {&Main.Label1(), &Main.Label2(), &Main.FolderHint()}) {
         RECT Area;
         GetClientRect(Label->Handle(), &Area);
         EXPECT_LE(NeededTextHeight(*Label), Area.bottom) << Label->Name();
@@ -327,8 +392,27 @@ TEST(MainWindowLayout, EveryLabelHoldsItsWholeTextAtEachScreenDensity) {
       EXPECT_LE(Frame(Main.Label2()).bottom, Frame(Main.QvPath()).top);
       EXPECT_LE(Frame(Main.QvPath()).bottom, Frame(Main.OkBtn()).top);
       EXPECT_LE(Frame(Main.OkBtn()).bottom, Client.bottom);
-      SaveScreenshot(Main.Handle(),
-                     TestProgramFolder() + "..\\..\\artifacts\\main-window-" + std::to_string(Density) + "dpi.bmp");
+      // The line beside the buttons, under the folder, inside the window.
+      EXPECT_GE(Frame(Main.FolderHint()).left, Frame(Main.CancelBtn()).right);
+      EXPECT_GE(Frame(Main.FolderHint()).top, Frame(Main.QvPath()).bottom);
+      EXPECT_LE(Frame(Main.FolderHint()).right, Client.right);
+      EXPECT_LE(Frame(Main.FolderHint()).bottom, Client.bottom);
+      // The folder picture grows with the density: its yellow spans 12 of its 14 pixels
+      // at 96 pixels per inch.
+      RECT Button;
+      GetWindowRect(Main.DirBtn().Handle(), &Button);
+      HDC Screen = GetDC(nullptr);
+      int Left = INT_MAX, Right = INT_MIN;
+      for (int Y = Button.top; Y < Button.bottom; ++Y) {
+        for (int X = Button.left; X < Button.right; ++X) {
+          if (GetPixel(Screen, X, Y) != RGB(255, 255, 0)) continue;
+          Left = std::min(Left, X);
+          Right = std::max(Right, X);
+        }
+      }
+      ReleaseDC(nullptr, Screen);
+      EXPECT_EQ(Right + 1 - Left, MulDiv(13, Density, 96) - MulDiv(1, Density, 96));
+      SaveScreenshot(Main.Handle(), "main-window-" + std::to_string(Density) + "dpi.bmp");
     }
     SetPixelsPerInchOverride(Previous);
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "DebugOutput.h"
 #include "DialogBoxes.h"
 #include "ExportRun.h"
 #include "FileStream.h"
@@ -45,14 +46,12 @@ public:
           while (!FStop) {
             if (++Waited == 600) DumpWindows(Thread);  // 30 s without an end: show what is there
             if (HWND Box = DialogOf(Thread)) {
-              HWND Text = GetDlgItem(Box, 0xFFFF);  // the message box's text
-              char Buffer[4096] = {};
-              if (Text) GetWindowTextA(Text, Buffer, sizeof Buffer);
+              const std::string Buffer = DialogText(Box);
               {
                 std::lock_guard<std::mutex> Lock(FMutex);
                 FTexts.push_back(Buffer);
               }
-              std::fprintf(stderr, "message box: %s\n", Buffer);
+              std::fprintf(stderr, "message box: %s\n", Buffer.c_str());
               const std::string Label = Choose ? Choose(Buffer) : std::string();
               if (HWND Button = Label.empty() ? nullptr : ChildWithText(Box, Label)) {
                 SendMessageA(Button, BM_CLICK, 0, 0);
@@ -80,6 +79,19 @@ private:
   std::thread FWorker;
 };
 
+// What the program logs while it lives, with no log configured (the debugger output).
+class TLogLines {
+public:
+  TLogLines() : FPrevious(SetDebugOutputSink([this](const std::string& Text) { FText += Text + "\n"; })) {}
+  ~TLogLines() { SetDebugOutputSink(FPrevious); }
+  bool Has(const std::string& Part) const { return FText.find(Part) != std::string::npos; }
+  const std::string& Text() const { return FText; }
+
+private:
+  std::string FText;
+  TDebugOutputSink FPrevious;
+};
+
 std::vector<std::string> ArchiveNames(const std::string& Path) {
   TCvZipArchive Archive(Path, fmOpenRead | fmShareDenyNone);
   Archive.Load();
@@ -98,6 +110,11 @@ std::string ReadAll(const std::string& Path) {
 class ExportWindow : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Each test starts as a fresh program would: no request to end it (from the test
+    // before) is waiting.
+    MSG Message;
+    while (PeekMessageA(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    }
     Application().Initialize();
     Install = std::make_unique<TTempFolder>("qvinst");
     Install->AddFile("kvd.exe", "MZ");
@@ -143,18 +160,103 @@ TEST_F(ExportWindow, OkExportsTheCatalogueAndShowsTheCompletionMessage) {
   DeleteFileA(Archive.c_str());
 }
 
-TEST_F(ExportWindow, AFileHeldByAnotherProgramIsNamedAsNotIncluded) {
+TEST_F(ExportWindow, AFileHeldByAnotherProgramIsNamedInOneMessageAndOkTriesAgain) {
   const std::string Held = Install->Path() + "plot.xml";
   HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(Writer, INVALID_HANDLE_VALUE);
   TMain Main;
-  const std::vector<std::string> Texts = ExportThrough(Main);
-  CloseHandle(Writer);
-  ASSERT_EQ(Texts.size(), 2u);
-  EXPECT_EQ(Texts[0], CompletionMessage(DesktopArchivePath()));
-  EXPECT_NE(Texts[1].find("plot.xml (in use by another program)"), std::string::npos) << Texts[1];
+  std::vector<std::string> Texts = ExportThrough(Main);
+  ASSERT_EQ(Texts.size(), 1u);
+  EXPECT_EQ(Texts[0], "The archive is written, but these settings files could not be included:\n"
+                      "\n"
+                      "    plot.xml (in use by another program)\n"
+                      "\n"
+                      "Your QUARVEN configuration has been stored in a file called\n"
+                      "            QUARVENConfigurationFiles.QvZip\n"
+                      "which you can find on your Windows Desktop.\n"
+                      "\n"
+                      "Close the programs that use them, then press OK again to include them.");
   EXPECT_EQ(ArchiveNames(DesktopArchivePath()), (std::vector<std::string>{"KVDuser.ini", "samples/abc.jdt"}));
+  // The main window stays, with OK: the other program is closed, and OK exports again.
+  EXPECT_FALSE(Application().Terminated());
+  EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
+  EXPECT_TRUE(Main.OkBtn().Enabled());
+  EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);
+  CloseHandle(Writer);
+  {
+    TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+    SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+    Texts = Answerer.Texts();
+  }
+  EXPECT_EQ(Texts, std::vector<std::string>{CompletionMessage(DesktopArchivePath())});
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_EQ(ArchiveNames(DesktopArchivePath()),
+            (std::vector<std::string>{"plot.xml", "KVDuser.ini", "samples/abc.jdt"}));
   DeleteFileA(DesktopArchivePath().c_str());
+}
+
+TEST_F(ExportWindow, CancelInTheProgressWindowStopsTheSaveAndKeepsThePreviousArchive) {
+  // Enough data that the save is still running when Cancel is pressed.
+  std::string Big(24 << 20, '\0');
+  uint32_t Seed = 1;
+  for (char& C : Big) C = static_cast<char>((Seed = Seed * 1103515245u + 12345u) >> 24);
+  Install->AddFile("big.xml", Big);
+  const std::string Archive = DesktopArchivePath();
+  const std::string Desktop = Archive.substr(0, Archive.find_last_of('\\') + 1);
+  struct Row {
+    const char* Way;
+    std::function<void(HWND Cancel)> Press;
+  };
+  const Row Rows[] = {
+      {"the Cancel button", [](HWND Cancel) { SendMessageA(Cancel, BM_CLICK, 0, 0); }},
+      {"Esc", [](HWND Cancel) {
+         PostMessageA(Cancel, WM_KEYDOWN, VK_ESCAPE, 1);
+         PostMessageA(Cancel, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+       }},
+  };
+  TTempFolder Scratch("qvold");
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Way);
+    CopyFileA(Scratch.AddFile("old.QvZip", "the previous archive").c_str(), Archive.c_str(), FALSE);
+    TMain Main;
+    Main.Show();
+    Main.QvPath().SetText(Install->Path());
+    Application().ProcessMessages();
+    std::atomic<bool> Pressed{false};
+    std::thread Canceller([&] {
+      for (int Tick = 0; Tick < 400 && !Pressed; ++Tick) {
+        Sleep(50);
+        HWND Status = FindWindowA(nullptr, "Processing...");
+        HWND Cancel = Status ? FindWindowExA(Status, nullptr, "Button", "Cancel") : nullptr;
+        if (!Cancel || !IsWindowVisible(Status)) continue;
+        Sleep(300);  // the save is under way
+        R.Press(Cancel);
+        Pressed = true;
+      }
+    });
+    std::vector<std::string> Texts;
+    TLogLines Log;
+    {
+      TMessageBoxAnswerer Answerer(GetCurrentThreadId());
+      SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
+      Texts = Answerer.Texts();
+    }
+    Canceller.join();
+    EXPECT_TRUE(Log.Has("Export cancelled by the user: the new archive is deleted, the previous one is kept"))
+        << Log.Text();
+    EXPECT_TRUE(Pressed);
+    EXPECT_TRUE(Texts.empty()) << Texts[0];  // no message: the user asked for it
+    EXPECT_EQ(ReadAll(Archive), "the previous archive");
+    WIN32_FIND_DATAA Found;
+    HANDLE Find = FindFirstFileA((Desktop + "QVZ*.tmp").c_str(), &Found);
+    EXPECT_EQ(Find, INVALID_HANDLE_VALUE) << Found.cFileName;  // the new file is gone
+    if (Find != INVALID_HANDLE_VALUE) FindClose(Find);
+    EXPECT_FALSE(Application().Terminated());
+    EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
+    EXPECT_TRUE(Main.OkBtn().Enabled());
+  }
+  DeleteFileA(Archive.c_str());
 }
 
 TEST_F(ExportWindow, ProgressWindowRunsTheExportOnceAndShowsItsLayout) {
@@ -170,9 +272,21 @@ TEST_F(ExportWindow, ProgressWindowRunsTheExportOnceAndShowsItsLayout) {
   RECT Client;
   GetClientRect(Status.Handle(), &Client);
   EXPECT_EQ(Client.right, Status.Scale(446));
-  EXPECT_EQ(Client.bottom, Status.Scale(106));
+  EXPECT_EQ(Client.bottom, Status.Scale(146));
   EXPECT_EQ(Status.Label1().Text(), "Item Progress");
   EXPECT_EQ(Status.Label2().Text(), "Archive Progress");
+  // Cancel under the meters, inside the window; Esc presses it.
+  EXPECT_EQ(Status.CancelBtn().Text(), "Cancel");
+  EXPECT_EQ(Status.CancelButton(), &Status.CancelBtn());
+  RECT Cancel;
+  GetWindowRect(Status.CancelBtn().Handle(), &Cancel);
+  MapWindowPoints(nullptr, Status.Handle(), reinterpret_cast<POINT*>(&Cancel), 2);
+  RECT Meter;
+  GetWindowRect(Status.CvMeter2().Handle(), &Meter);
+  MapWindowPoints(nullptr, Status.Handle(), reinterpret_cast<POINT*>(&Meter), 2);
+  EXPECT_GE(Cancel.top, Meter.bottom);
+  EXPECT_LE(Cancel.bottom, Client.bottom);
+  EXPECT_LE(Cancel.right, Client.right);
   int Exports = 0;
   Status.Zipper.OnLoad = [&](TCvArchive&) { ++Exports; };
   {
@@ -270,9 +384,15 @@ TEST_F(ExportWindow, WhileQuarvenRunsOkAsksToCloseItFirst) {
         }
         return std::string();
       });
+      TLogLines Log;
       SendMessageA(Main.OkBtn().Handle(), BM_CLICK, 0, 0);
       Texts = Answerer.Texts();
       EXPECT_EQ(Application().Terminated(), R.Exports);  // after an export the program ends
+      // Each answer that exports nothing, or exports all the same, is in the log.
+      EXPECT_EQ(Log.Has("Quarven is running (kvd.exe, process " + std::to_string(Quarven.Id()) +
+                        "): the user cancels the export and returns to the window"),
+                R.Answers.back() == Cancel);
+      EXPECT_EQ(Log.Has(": the user exports all the same"), R.Answers.back() == Ignore);
       if (!R.Exports) {
         EXPECT_TRUE(IsWindowEnabled(Main.Handle()));
         EXPECT_EQ(FindWindowA(nullptr, "Processing..."), nullptr);

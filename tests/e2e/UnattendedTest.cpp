@@ -157,6 +157,91 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
   EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
 }
 
+namespace {
+// A run started as the Run box or a shortcut starts it: no console, no standard handles.
+struct TConsolelessRun {
+  DWORD ExitCode = 999;
+  std::vector<std::string> Boxes;  // the texts of the message boxes it showed, each answered with OK
+};
+
+struct TBoxSearch {
+  DWORD Process;
+  HWND Box;
+};
+
+BOOL CALLBACK FindBoxOf(HWND Window, LPARAM Param) {
+  auto* Search = reinterpret_cast<TBoxSearch*>(Param);
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof Class);
+  if (Process != Search->Process || std::string(Class) != "#32770" || !IsWindowVisible(Window)) return TRUE;
+  Search->Box = Window;
+  return FALSE;
+}
+
+TConsolelessRun RunExporterWithoutConsole(const std::string& Arguments) {
+  // The test's own console, if it has one, would be attached to by the program.
+  FreeConsole();
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" " + Arguments;
+  TConsolelessRun Run;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                      &Startup, &Info)) {
+    return Run;
+  }
+  for (int Tick = 0; Tick < 600 && WaitForSingleObject(Info.hProcess, 50) == WAIT_TIMEOUT; ++Tick) {
+    TBoxSearch Search{Info.dwProcessId, nullptr};
+    EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&Search));
+    if (!Search.Box) continue;
+    Sleep(100);
+    char Text[4096] = {};
+    GetDlgItemTextA(Search.Box, 0xFFFF, Text, sizeof Text);
+    Run.Boxes.push_back(Text);
+    SendMessageA(Search.Box, WM_COMMAND, IDOK, 0);
+    Sleep(200);
+  }
+  if (WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Info.hProcess, 998);
+  WaitForSingleObject(Info.hProcess, 5000);
+  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  return Run;
+}
+}  // namespace
+
+TEST_F(Unattended, WithoutAConsoleTheUsageAndErrorsAppearInAMessageBoxButNeverForSilent) {
+  const std::string OutFolder = Out->Path().substr(0, Out->Path().size() - 1);
+  struct Row {
+    std::string Arguments;
+    DWORD ExitCode;
+    std::string BoxStart;  // empty: no box at all
+  };
+  const Row Rows[] = {
+      {"/?", 0, "Usage: MoveQUARVENFiles"},
+      {"/bogus", 2, "Unknown argument: /bogus"},
+      {"/installdir=\"" + OutFolder + "\" /list", 2, "The folder \"" + OutFolder + "\" does not hold kvd.exe"},
+      // /silent shows no window, whatever goes wrong: the exit code tells.
+      {"/installdir=\"" + OutFolder + "\" /silent", 2, ""},
+      {"/silent", 2, ""},
+      {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1, ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Arguments);
+    const TConsolelessRun Run = RunExporterWithoutConsole(R.Arguments);
+    EXPECT_EQ(Run.ExitCode, R.ExitCode);
+    if (R.BoxStart.empty()) {
+      EXPECT_TRUE(Run.Boxes.empty()) << Run.Boxes[0];
+    } else {
+      ASSERT_EQ(Run.Boxes.size(), 1u);
+      EXPECT_EQ(Run.Boxes[0].rfind(R.BoxStart, 0), 0u) << Run.Boxes[0];
+    }
+  }
+}
+
 TEST_F(Unattended, AScriptThatQuotesAFolderWithItsFinalBackslashIsToldTheFix) {
   // "%~dp0" and the like end with a backslash, which takes the closing quote with it: the
   // program sees no /list, and must neither open its window nor take the text as a path.

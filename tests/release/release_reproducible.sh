@@ -41,7 +41,7 @@ done
   fail "SHA256SUMS lists [$(cut -d' ' -f3 "$a/SHA256SUMS" | xargs)]"
 grep -q "the programs are unsigned" "${roots[0]}/release.out" || fail "the output does not say that the programs are unsigned"
 
-# Each zip: the program and README.txt (the README with CRLF line ends), in that order,
+# Each zip: the program and README.txt (the user's page with CRLF line ends), in that order,
 # dated from the commit; the program as described above.
 epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 for kind in win64 win32; do
@@ -52,7 +52,7 @@ for kind in win64 win32; do
   name=MoveQUARVENFiles-$version-$kind
   zip=$a/$name.zip
   unzip -tqq "$zip" >/dev/null || fail "unzip -t $name.zip"
-  listing=$(python3 - "$zip" "$epoch" "$root/README.md" <<'PYTHON'
+  listing=$(python3 - "$zip" "$epoch" "$root/docs/USER-README.md" <<'PYTHON'
 import sys, time, zipfile
 zip_path, epoch, readme = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 expected_time = time.gmtime(max(epoch, 315532800))[:6]
@@ -66,7 +66,7 @@ with zipfile.ZipFile(zip_path) as z:
             print(f"{i.filename}: attributes {i.create_system}/{i.external_attr:#x}/{i.extra!r}, not a plain MS-DOS file")
     text = open(readme, "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     if z.read("README.txt") != text:
-        print("README.txt is not README.md with CRLF line ends")
+        print("README.txt is not docs/USER-README.md with CRLF line ends")
 PYTHON
   )
   [ "$listing" == "MoveQUARVENFiles.exe README.txt" ] && echo "ok      $name.zip: $listing, dated from the commit" ||
