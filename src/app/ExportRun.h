@@ -73,5 +73,7 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
 // it, say); none by default.
 void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook);
 
-// "These files were not included ..." with one line per file, or empty when none.
-std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut);
+// True when File was left out for its name (renaming it helps: the same name as another
+// file, a name the code page cannot hold, a name ending in a dot or space), not for what
+// happened to the file.
+bool LeftOutForItsName(const TLeftOutFile& File);

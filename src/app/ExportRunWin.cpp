@@ -64,6 +64,11 @@ std::string ResolveBaseFolder(const std::string& InstallFolder) {
   return !DataFolder.empty() && DataFolder != GetProgramFolder() ? DataFolder : InstallFolder;
 }
 
+bool LeftOutForItsName(const TLeftOutFile& File) {
+  // "same name as ...", "name cannot be represented ...", "name ends in a dot or space"
+  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name ", 0) == 0;
+}
+
 namespace {
 // The VirtualStore counterpart of BaseFolder when it holds any file, else empty.
 std::string ExistingVirtualStoreFolder(const std::string& BaseFolder) {
@@ -206,11 +211,6 @@ void SetBaseFolder(TCvZipper& Zipper, const std::string& BaseFolder) {
   }
 }
 
-// Left out for its name (renaming the file helps), not for what happened to the file.
-bool LeftOutForItsName(const TLeftOutFile& File) {
-  // "same name as ...", "name cannot be represented ...", "name ends in a dot or space"
-  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name ", 0) == 0;
-}
 
 // What the export says when there is nothing to archive: an empty archive must never take
 // the place of a good one.
@@ -391,21 +391,4 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
     LogAtLevel(std::string("Export failed: ") + Error.what(), LogLevelError);
     throw;
   }
-}
-
-std::string LeftOutMessage(const std::vector<TLeftOutFile>& LeftOut) {
-  if (LeftOut.empty()) return std::string();
-  std::string Text = "These settings files could not be included in the archive:\n";
-  bool NameCauses = false, OtherCauses = false;
-  for (const TLeftOutFile& F : LeftOut) {
-    Text += "\n    " + F.StoredName + " (" + F.Cause + ")";
-    (LeftOutForItsName(F) ? NameCauses : OtherCauses) = true;
-  }
-  Text += "\n";
-  if (OtherCauses) Text += "\nClose the programs that use them and export again to include them.";
-  if (NameCauses) {
-    Text += "\nRename the files left out for their names (each name its own, in letters of the system's code "
-            "page, not ending in a dot or space) and export again to include them.";
-  }
-  return Text;
 }

@@ -37,8 +37,7 @@ std::string LeftOutCompletionMessage(const std::string& ArchivePath, const std::
   bool NameCauses = false, OtherCauses = false;
   for (const TLeftOutFile& F : LeftOut) {
     Text += "\n    " + F.StoredName + " (" + F.Cause + ")";
-    const bool ByName = F.Cause.rfind("same name as ", 0) == 0 || F.Cause.rfind("name cannot be", 0) == 0;
-    (ByName ? NameCauses : OtherCauses) = true;
+    (LeftOutForItsName(F) ? NameCauses : OtherCauses) = true;
   }
   // Where it is: the first three lines of the completion message.
   const std::string Completion = CompletionMessage(ArchivePath);
@@ -48,7 +47,7 @@ std::string LeftOutCompletionMessage(const std::string& ArchivePath, const std::
   if (OtherCauses) Text += "\nClose the programs that use them, then press OK again to include them.";
   if (NameCauses) {
     Text += "\nRename the files left out for their names (each name its own, in letters of the system's code "
-            "page), then press OK again to include them.";
+            "page, not ending in a dot or space), then press OK again to include them.";
   }
   return Text;
 }

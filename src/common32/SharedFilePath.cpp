@@ -130,17 +130,6 @@ std::unique_ptr<TCustomIniFile> OpenUserSettingsIni(const std::string& FileName)
   return Ini;
 }
 
-namespace {
-std::function<std::string(const std::string&)> SettingsFileView;
-
-// The file the main application reads for Path.
-std::string SeenAs(const std::string& Path) { return SettingsFileView ? SettingsFileView(Path) : Path; }
-}  // namespace
-
-void SetSettingsFileView(std::function<std::string(const std::string& Path)> View) {
-  SettingsFileView = std::move(View);
-}
-
 std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
   // The failure text names this file and line (135): the tests pin both.
   Assert(SubFolder.empty() || SubFolder[0] != '\\', "do not include a leading backslash");
@@ -157,7 +146,7 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
 
   // The in-memory reader keeps quotes that the Windows INI functions drop from the other
   // two files: all three give the same folder for the same line.
-  const std::string KvdIni = SeenAs(GetProgramFolder() + "KVD.INI");
+  const std::string KvdIni = SettingsFileSeenAs(GetProgramFolder() + "KVD.INI");
   std::string Result = WithoutEnclosingQuotes(TMemIniFile(KvdIni).ReadString(SettingsSection, DataPathKey, ""));
   std::string Rule = "DataFilePath in " + KvdIni;
   if (Result.empty()) {
@@ -180,7 +169,7 @@ std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread) {
     // By its bare name the Windows INI functions look for KVDUSER.INI in the Windows folder.
     // A key written without a value names no folder, as a missing key does.
     const std::string InWindows = GetWindowsFolder() + "KVDUSER.INI";
-    const std::string Seen = SeenAs(InWindows);
+    const std::string Seen = SettingsFileSeenAs(InWindows);
     Result = TIniFile(Seen == InWindows ? std::string("KVDUSER.INI") : Seen).ReadString(SettingsSection, DataPathKey, "");
     Rule = Seen == InWindows ? std::string("DataFilePath in KVDUSER.INI of the Windows folder") : "DataFilePath in " + Seen;
     if (Result.empty()) {
@@ -221,5 +210,5 @@ void SharedFilePathFinalize() {
   ResetSharedDataPathCache();
   UserValueRead = false;
   UserValue.clear();
-  SettingsFileView = nullptr;
+  SetSettingsFileView(nullptr);
 }

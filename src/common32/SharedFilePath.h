@@ -2,7 +2,6 @@
 // per-user settings file "QUARVEN User Settings.INI", and the per-user folders.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,10 +20,6 @@
 // until ResetSharedDataPathCache. A SubFolder with a leading backslash is a caller error
 // (assertion failure).
 std::string GetSharedDataPath(const std::string& SubFolder, bool ForceReread);
-// How the main application sees its own settings files: View maps the full path of
-// KVD.INI or KVDUSER.INI to the file it reads (Windows may keep a copy aside for it, in
-// the user's VirtualStore); by default, and with an empty View, each file is itself.
-void SetSettingsFileView(std::function<std::string(const std::string& Path)> View);
 // Which of those gave the cached data folder, in words for messages and the log
 // ("DataFilePath in C:\Quarven\KVD.INI", ...); empty while nothing is cached.
 std::string SharedDataPathRule();

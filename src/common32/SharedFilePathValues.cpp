@@ -44,3 +44,13 @@ std::string DataPathAgainst(const std::string& Value, const std::string& Install
   if (Value[0] == '\\' || Value[0] == '/') return RootOf(InstallFolder) + Value;
   return InstallFolder + Value;
 }
+
+namespace {
+std::function<std::string(const std::string&)> SettingsFileView;
+}  // namespace
+
+void SetSettingsFileView(std::function<std::string(const std::string& Path)> View) {
+  SettingsFileView = std::move(View);
+}
+
+std::string SettingsFileSeenAs(const std::string& Path) { return SettingsFileView ? SettingsFileView(Path) : Path; }

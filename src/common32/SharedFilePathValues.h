@@ -1,8 +1,9 @@
 // How a DataFilePath value read from an INI file becomes a folder: its quotes, and a
 // relative value taken against the installation folder instead of the caller's current
-// folder. Portable: text only.
+// folder; and which file the main application reads for one of its INI files. Portable.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Value without one pair of enclosing quotes ("..." or '...'), as the Windows INI
@@ -19,3 +20,10 @@ bool IsFullFolderPath(const std::string& Value);
 // ("Z:\Data"); a rooted one ("\Data") on InstallFolder's drive or share. The result is not
 // normalised ("C:\Quarven\..\Data").
 std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder);
+
+// How the main application sees its own settings files: View maps the full path of
+// KVD.INI or KVDUSER.INI to the file it reads (Windows may keep a copy aside for it, in
+// the user's VirtualStore); by default, and with an empty View, each file is itself.
+void SetSettingsFileView(std::function<std::string(const std::string& Path)> View);
+// The file the main application reads for Path.
+std::string SettingsFileSeenAs(const std::string& Path);

@@ -846,7 +846,9 @@ TEST_F(Unattended, SettingsFilesOfUniformDataJustPastTheCheckBuffersAreExported)
 }
 
 TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceAndTheFirstOneLands) {
-  Install->AddFile("photo.jpg", RandomBytes(24 << 20, 5));
+  // Large enough that the first export still runs when the second one starts, also on a
+  // loaded machine.
+  Install->AddFile("photo.jpg", RandomBytes(60 << 20, 5));
   const std::string Archive = Out->Path() + "twice.QvZip";
   const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
   PROCESS_INFORMATION First = StartExporter(Arguments);
