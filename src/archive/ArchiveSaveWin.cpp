@@ -67,15 +67,31 @@ void DeflateItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Outpu
   Item.SetCRC32(Deflate(&Source, &Output, &Helper));
 }
 
-void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output, TStream& Source) {
+// Stores Source from its position: the CRC-32 into the item and the progress steps as
+// every 1 KB is taken. The bytes go to Output; with no Output they are only taken (the
+// caller keeps a memory Source as the stored data), which gives the same fields and steps.
+void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream* Output, TStream& Source) {
   Item.Record().CompressionMethod = ZipMethodStored;
   bool Abort = false;
   uint32_t Crc = Crc32Start;
   int64_t Done = 0;
   int32_t LastPercent = 0;
   const int64_t Total = Source.Size();
+  auto* Memory = Output ? nullptr : dynamic_cast<TMemoryStream*>(&Source);
   uint8_t Buffer[1024];
-  int32_t Count = Source.Read(Buffer, sizeof Buffer);
+  auto Next = [&](const uint8_t*& Data) -> int32_t {
+    if (!Memory) {
+      Data = Buffer;
+      return Source.Read(Buffer, sizeof Buffer);
+    }
+    const int64_t Position = Memory->Position();
+    const int32_t Count = static_cast<int32_t>(std::clamp<int64_t>(Total - Position, 0, sizeof Buffer));
+    Data = Memory->Memory() + Position;
+    Memory->Seek(Count, soCurrent);
+    return Count;
+  };
+  const uint8_t* Data = nullptr;
+  int32_t Count = Next(Data);
   while (Count > 0 && !Abort) {
     Done += Count;
     int32_t Percent = ProgressPercent(Done, Total);
@@ -83,9 +99,9 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output,
       LastPercent = Percent;
       How.Progress.Storing(static_cast<uint8_t>(Percent), Abort);
     }
-    UpdateCrc32(Crc, Buffer, Count);
-    Output.WriteBuffer(Buffer, Count);
-    Count = Source.Read(Buffer, sizeof Buffer);
+    UpdateCrc32(Crc, Data, Count);
+    if (Output) Output->WriteBuffer(Data, Count);
+    Count = Next(Data);
   }
   Item.SetCRC32(~Crc);
   if (LastPercent < 100) How.Progress.Storing(100, Abort);
@@ -228,7 +244,7 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
   FinishedInPlace(Item, ItemStream);
 }
 
-void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
+bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t SourceSize = Source.Size();
   if (SourceSize > MaxItemSize) throw ECvException("The data is too large for the archive (2 GB or more)");
@@ -236,11 +252,16 @@ void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
   R.GeneralPurposeBitFlag = 0;
   Item.SetCompressedSize(0);
   R.VersionMadeBy = static_cast<uint16_t>((R.VersionMadeBy & 0xFF00) | 20);
+  // A source held in memory that ends stored is its own stored data: a copy of it would
+  // cost as much memory again, and a paged copy a write and a read of every page.
+  const bool KeepSource = How.KeepMemorySource && dynamic_cast<TMemoryStream*>(&Source) != nullptr;
+  bool Kept = false;
 
   if (SourceSize > 0) {
     switch (How.Method) {
       case smStored:
-        StoreItem(How, Item, Compressed, Source);
+        Kept = KeepSource && Source.Position() == 0;
+        StoreItem(How, Item, Kept ? nullptr : &Compressed, Source);
         break;
       case smDeflated:
         DeflateItem(How, Item, Compressed, Source);
@@ -253,16 +274,18 @@ void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
           Source.SetPosition(Start);
           Compressed.SetSize(0);
           Compressed.SetPosition(0);
-          StoreItem(How, Item, Compressed, Source);
+          Kept = KeepSource && Start == 0;
+          StoreItem(How, Item, Kept ? nullptr : &Compressed, Source);
         }
         break;
       }
     }
   } else {
     Item.SetCRC32(0);
-    StoreItem(How, Item, Compressed, Source);
+    StoreItem(How, Item, &Compressed, Source);
   }
   R.VersionNeededToExtract = R.CompressionMethod == ZipMethodDeflated ? 20 : 10;
+  return Kept;
 }
 
 void FinishedInPlace(TCvZipItem& Item, TStream& Compressed) {
