@@ -25,10 +25,13 @@ public:
 };
 
 // How one item is compressed: the archive's settings, and where progress goes.
+// KeepMemorySource: an item that ends stored from a memory stream is not copied: its
+// stored data is the source itself (see CompressToStream).
 struct TCvItemCompression {
   TCvZipSupportedMethod Method;
   TCvZipDeflationOption Deflation;
   TCvItemProgress& Progress;
+  bool KeepMemorySource = false;
 };
 
 // Compresses the item's disk file (read while others may read but not write it) into
@@ -81,7 +84,10 @@ private:
 
 // Compresses Source into Compressed, an empty stream, and sets the item's method, flags,
 // size and CRC-32; FinishedInPlace then sets the fields that the compressed data give.
-void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);
+// True when How.KeepMemorySource is set, Source is a TMemoryStream and the item ends
+// stored: then Compressed is left empty and the whole of Source is the item's data, with
+// the same fields and progress steps as a copy would give.
+bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed);
 void FinishedInPlace(TCvZipItem& Item, TStream& Compressed);
 
 // The largest file the archive takes: sizes and offsets are 32-bit, and every item passes

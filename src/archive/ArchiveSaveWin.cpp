@@ -1,7 +1,8 @@
 // The save of a ZIP archive: every item compressed or copied into a paged work stream,
 // then the central directory and the end record. The finished archive goes into the archive
 // file when that is empty, else beside it, replacing it in one step, so that a failed save
-// leaves an old archive intact.
+// leaves an old archive intact. A new single-file archive of new entries only, into an
+// empty or missing archive file, is written into that file as it is assembled.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
+#include "ArchiveWriteStream.h"
 #include "CodePages.h"
 #include "Crc32.h"
 #include "Deflate.h"
@@ -67,15 +69,31 @@ void DeflateItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Outpu
   Item.SetCRC32(Deflate(&Source, &Output, &Helper));
 }
 
-void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output, TStream& Source) {
+// Stores Source from its position: the CRC-32 into the item and the progress steps as
+// every 1 KB is taken. The bytes go to Output; with no Output they are only taken (the
+// caller keeps a memory Source as the stored data), which gives the same fields and steps.
+void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream* Output, TStream& Source) {
   Item.Record().CompressionMethod = ZipMethodStored;
   bool Abort = false;
   uint32_t Crc = Crc32Start;
   int64_t Done = 0;
   int32_t LastPercent = 0;
   const int64_t Total = Source.Size();
+  auto* Memory = Output ? nullptr : dynamic_cast<TMemoryStream*>(&Source);
   uint8_t Buffer[1024];
-  int32_t Count = Source.Read(Buffer, sizeof Buffer);
+  auto Next = [&](const uint8_t*& Data) -> int32_t {
+    if (!Memory) {
+      Data = Buffer;
+      return Source.Read(Buffer, sizeof Buffer);
+    }
+    const int64_t Position = Memory->Position();
+    const int32_t Count = static_cast<int32_t>(std::clamp<int64_t>(Total - Position, 0, sizeof Buffer));
+    Data = Memory->Memory() + Position;
+    Memory->Seek(Count, soCurrent);
+    return Count;
+  };
+  const uint8_t* Data = nullptr;
+  int32_t Count = Next(Data);
   while (Count > 0 && !Abort) {
     Done += Count;
     int32_t Percent = ProgressPercent(Done, Total);
@@ -83,9 +101,9 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream& Output,
       LastPercent = Percent;
       How.Progress.Storing(static_cast<uint8_t>(Percent), Abort);
     }
-    UpdateCrc32(Crc, Buffer, Count);
-    Output.WriteBuffer(Buffer, Count);
-    Count = Source.Read(Buffer, sizeof Buffer);
+    UpdateCrc32(Crc, Data, Count);
+    if (Output) Output->WriteBuffer(Data, Count);
+    Count = Next(Data);
   }
   Item.SetCRC32(~Crc);
   if (LastPercent < 100) How.Progress.Storing(100, Abort);
@@ -228,7 +246,7 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
   FinishedInPlace(Item, ItemStream);
 }
 
-void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
+bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t SourceSize = Source.Size();
   if (SourceSize > MaxItemSize) throw ECvException("The data is too large for the archive (2 GB or more)");
@@ -236,11 +254,16 @@ void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
   R.GeneralPurposeBitFlag = 0;
   Item.SetCompressedSize(0);
   R.VersionMadeBy = static_cast<uint16_t>((R.VersionMadeBy & 0xFF00) | 20);
+  // A source held in memory that ends stored is its own stored data: a copy of it would
+  // cost as much memory again, and a paged copy a write and a read of every page.
+  const bool KeepSource = How.KeepMemorySource && dynamic_cast<TMemoryStream*>(&Source) != nullptr;
+  bool Kept = false;
 
   if (SourceSize > 0) {
     switch (How.Method) {
       case smStored:
-        StoreItem(How, Item, Compressed, Source);
+        Kept = KeepSource && Source.Position() == 0;
+        StoreItem(How, Item, Kept ? nullptr : &Compressed, Source);
         break;
       case smDeflated:
         DeflateItem(How, Item, Compressed, Source);
@@ -253,16 +276,18 @@ void CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
           Source.SetPosition(Start);
           Compressed.SetSize(0);
           Compressed.SetPosition(0);
-          StoreItem(How, Item, Compressed, Source);
+          Kept = KeepSource && Start == 0;
+          StoreItem(How, Item, Kept ? nullptr : &Compressed, Source);
         }
         break;
       }
     }
   } else {
     Item.SetCRC32(0);
-    StoreItem(How, Item, Compressed, Source);
+    StoreItem(How, Item, &Compressed, Source);
   }
   R.VersionNeededToExtract = R.CompressionMethod == ZipMethodDeflated ? 20 : 10;
+  return Kept;
 }
 
 void FinishedInPlace(TCvZipItem& Item, TStream& Compressed) {
@@ -369,7 +394,31 @@ void TCvZipArchive::SaveArchive() {
   TStream& Old = Stream() ? *Stream() : NoOldArchive;
   const TCvSpanLayout Layout = PlanLayout(Old);
 
-  TCvVirtualMemoryStream Work(TempDirectory());
+  if (WritesStraightIntoFile(Old, Layout)) {
+    SaveStraightIntoFile(Layout);
+  } else {
+    TCvVirtualMemoryStream Work(TempDirectory());
+    const bool WritesSet = AssembleArchive(Work, Old, Layout);
+    WriteArchiveFile(Work, Layout, WritesSet);
+    SetSpanned(WritesSet);
+  }
+
+  for (int I = Count() - 1; I >= 0; --I) {
+    if (Item(I).Action == iaDelete) {
+      Items().Delete(I);
+    } else {
+      Item(I).Action = iaNone;
+    }
+  }
+  bool Ignored = false;
+  DoArchiveSaveProgress(100, Ignored);
+  DoArchiveProgress(100, Ignored);
+}
+
+// The archive as it is laid out in the archive file, from its first byte: the stub or the
+// marker of a set, the entries (new ones compressed, kept ones copied from Old), the central
+// directory and the end record.
+bool TCvZipArchive::AssembleArchive(TStream& Work, TStream& Old, const TCvSpanLayout& Layout) {
   if (FStubSize > 0) {
     Old.SetPosition(0);
     Work.CopyFrom(Old, FStubSize);
@@ -455,19 +504,7 @@ void TCvZipArchive::SaveArchive() {
     Work.Seek(0, soEnd);
   }
 
-  WriteArchiveFile(Work, Layout, WritesSet);
-  SetSpanned(WritesSet);
-
-  for (int I = Count() - 1; I >= 0; --I) {
-    if (Item(I).Action == iaDelete) {
-      Items().Delete(I);
-    } else {
-      Item(I).Action = iaNone;
-    }
-  }
-  bool Ignored = false;
-  DoArchiveSaveProgress(100, Ignored);
-  DoArchiveProgress(100, Ignored);
+  return WritesSet;
 }
 
 // The items' files are opened from the base folder: keeping it the current folder for the
@@ -524,6 +561,64 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout,
   } else {
     WriteSingleFile(Work);
   }
+  SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
+}
+
+// A save may write the archive file as it assembles the archive when nothing of the file is
+// needed meanwhile and no byte is placed again once written: a single file (no set that may
+// span), no stub, no kept entries to copy from it, and an archive file that is empty or not
+// there yet (one its caller made for it, say), so that a failure only has to empty it again.
+// The other saves assemble the archive in the paged work stream first.
+bool TCvZipArchive::WritesStraightIntoFile(TStream& Old, const TCvSpanLayout& Layout) {
+  if (dynamic_cast<TMemoryStream*>(Stream()) || FStubSize > 0 || Layout.MaySpan || SpanningThreshold() > 0 ||
+      Old.Size() > 0) {
+    return false;
+  }
+  for (int I = 0; I < Count(); ++I) {
+    if (Item(I).Action == iaNone || Item(I).Action == iaMove) return false;
+  }
+  return !FileExists(ArchiveName()) || IsEmptyFile(ArchiveName());
+}
+
+// Writes the entries into the archive file as they are compressed, through a write buffer.
+// The outcome is that of the paged route: the same bytes; an item that fails leaves nothing
+// of itself (the file is cut back); a failure leaves the file empty, or not there when it was
+// not; a drive too small for the archive gives the message of CheckRoomForArchive with the
+// archive's whole size, for a write that fails only stops the writing and the save goes on
+// counting the bytes.
+void TCvZipArchive::SaveStraightIntoFile(const TCvSpanLayout& Layout) {
+  const std::string Name = ArchiveName();
+  CloseStream();
+  CheckArchiveFileWritable(Name);
+  const bool Existed = FileExists(Name);
+  auto Target = std::make_unique<TFileStream>(Name, Existed ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+  int64_t Size = -1;  // the archive's size, once assembled
+  try {
+    TCvArchiveWriteStream Work(*Target);
+    TMemoryStream NoOldArchive;
+    AssembleArchive(Work, NoOldArchive, Layout);
+    Size = Work.Size();
+    try {
+      Work.Finish();
+    } catch (const std::exception& E) {
+      throw ECvBadStream(std::current_exception(), E.what());
+    }
+    if (!FlushFileBuffers(Target->Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
+  } catch (...) {
+    // As WriteIntoEmptyFile: emptying the file can only fail where writing failed too, and
+    // then that first failure is the one to report.
+    try {
+      Target->SetSize(0);
+    } catch (const std::exception&) {
+    }
+    Target.reset();
+    if (!Existed) DeleteFileRetrying(Name);
+    // A write that failed because the drive filled up says so, not how it failed.
+    if (Size >= 0) CheckRoomForArchive(Size);
+    throw;
+  }
+  Target.reset();
+  SetSpanned(false);
   SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
 }
 

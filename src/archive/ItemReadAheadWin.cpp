@@ -101,7 +101,9 @@ class TCvItemReadAhead::TJob {
 public:
   explicit TJob(const TCvZipItem& Item) : Prepared(Item) {}
   TCvZipItem Prepared;  // the item's fields as compressing it sets them
-  std::unique_ptr<TCvVirtualMemoryStream> Data;  // the compressed data, as the loop keeps it
+  // The compressed data, as the loop keeps it: a paged stream, or the file read whole
+  // when it ends stored.
+  std::unique_ptr<TStream> Data;
   std::vector<TProgressStep> Steps;
   std::exception_ptr Error;
   int64_t Reserved = 0;     // counted in the bytes ahead until taken
@@ -169,7 +171,7 @@ void TCvItemReadAhead::Work() {
     }
     TJob& Job = *FJobs[Index];
     Prepare(Job, Index);
-    std::unique_ptr<TCvVirtualMemoryStream> Unwanted;  // destroyed outside the lock
+    std::unique_ptr<TStream> Unwanted;  // destroyed outside the lock
     {
       std::lock_guard<TSlimLock> Guard(FLock);
       Job.Done = true;
@@ -197,14 +199,18 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
       return;
     }
     if (!Reserve(Index, std::max(Size, LeastCountedBytes))) return;
-    TMemoryStream Source;
-    ReadAll(*File, Source, Size, FStop);
+    auto Source = std::make_unique<TMemoryStream>();
+    ReadAll(*File, *Source, Size, FStop);
     // The entry holds the file as it was opened, or nothing: as the loop's reading does.
-    if (Source.Size() != Size) throw ECvFileChanged(File->FileName());
+    if (Source->Size() != Size) throw ECvFileChanged(File->FileName());
     File.reset();
     TRecordedProgress Progress(Job.Steps, FStop);
     Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
-    CompressToStream({FMethod, FDeflation, Progress}, Job.Prepared, Source, *Job.Data);
+    // A file that ends stored waits as it was read (it counts its size among the bytes
+    // ahead either way) instead of being copied into the paged stream.
+    if (CompressToStream({FMethod, FDeflation, Progress, true}, Job.Prepared, *Source, *Job.Data)) {
+      Job.Data = std::move(Source);
+    }
   } catch (const TReadAheadStopped&) {
   } catch (const std::bad_alloc&) {
     // Memory for reading it whole ran out: the loop reads the file as it goes, as it does
@@ -238,7 +244,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   if (Found == FJobOfItem.end()) return nullptr;
   const size_t Index = Found->second;
   TJob& Job = *FJobs[Index];
-  std::vector<std::unique_ptr<TCvVirtualMemoryStream>> Unwanted;  // destroyed outside the lock
+  std::vector<std::unique_ptr<TStream>> Unwanted;  // destroyed outside the lock
   {
     std::unique_lock<TSlimLock> Guard(FLock);
     for (size_t Passed = FNextToTake; Passed < Index; ++Passed) {
@@ -254,7 +260,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
     FNextToTake = Index + 1;
   }
   FChanged.notify_all();
-  std::unique_ptr<TCvVirtualMemoryStream> Data = std::move(Job.Data);  // freed on every way out
+  std::unique_ptr<TStream> Data = std::move(Job.Data);  // freed on every way out
   // A handler that changed the current folder meanwhile may have made the workers read
   // other files than the loop would.
   if (Job.LeftToLoop || CurrentFolderName() != FFolder) return nullptr;

@@ -66,6 +66,12 @@ private:
   void CheckKeptItemsCanBeCopied() const;
   void CopyKeptItem(TCvZipItem& Item, TStream& Old, TStream& Work, TStream& CentralDirectory,
                     const TCvSpanLayout& Layout);
+  // Whether the save may write the archive file as it assembles it (see SaveArchive).
+  bool WritesStraightIntoFile(TStream& Old, const TCvSpanLayout& Layout);
+  void SaveStraightIntoFile(const TCvSpanLayout& Layout);
+  // Puts the entries, the central directory and the end record into Work; true when they
+  // make a set of parts.
+  bool AssembleArchive(TStream& Work, TStream& Old, const TCvSpanLayout& Layout);
   void WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout, bool WritesSet);
   void CheckArchiveFileWritable(const std::string& Name);
   void CopyToArchiveStream(TStream& Work, TStream& Target);

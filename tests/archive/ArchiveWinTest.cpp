@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
 
 #include "ArchiveErrors.h"
@@ -242,11 +243,18 @@ TEST_F(ArchiveOnDisk, UnreadableFilesAreLeftOutAndTheRestIsWritten) {
 
 TEST_F(ArchiveOnDisk, LargeSaveSwapsToAVmsFileThatIsGoneAfterwards) {
   const std::string Swap = Root->AddFolder("swap");
+  Root->AddFile("base\\small.ini", "kept");
+  {
+    auto Zipper = OpenZipper(ArchivePath);
+    Zipper->AddFilesByMask("small.ini", "", 0);
+    Zipper->CloseCurrentArchive();
+  }
   Root->AddFile("base\\big.bin", RandomBytes(300000, 3));
   auto Zipper = OpenZipper(ArchivePath);
   Zipper->SetTempDirectory(Swap);
   bool SwapSeen = false;
-  // The work stream holds the whole archive: after the item is in it, its swap file is there.
+  // An archive that keeps entries is assembled in the work stream: after the new item is in
+  // it, its swap file is there.
   Zipper->OnArchiveProgress = [&](TCvArchive&, uint8_t, bool&) {
     WIN32_FIND_DATAA Data;
     HANDLE Find = FindFirstFileA((Swap + "VMS*").c_str(), &Data);
@@ -261,7 +269,41 @@ TEST_F(ArchiveOnDisk, LargeSaveSwapsToAVmsFileThatIsGoneAfterwards) {
   WIN32_FIND_DATAA Data;
   EXPECT_EQ(FindFirstFileA((Swap + "VMS*").c_str(), &Data), INVALID_HANDLE_VALUE);
   EXPECT_GT(SizeOfFile(ArchivePath), 300000);
-  KeepForCheckers(ArchivePath, "large", {"big.bin"});
+  KeepForCheckers(ArchivePath, "large", {"small.ini", "big.bin"});
+}
+
+// A new archive is written into its file as it is assembled; one that replaces every entry
+// of an archive is assembled in the work stream and then written beside it. Both give the
+// same bytes, whatever the items: deflated, stored, empty, and one that fails and must leave
+// nothing of itself.
+TEST_F(ArchiveOnDisk, ANewArchiveWrittenStraightIntoItsFileHasTheBytesOfTheWorkStreamRoute) {
+  Root->AddFile("base\\text.ini", TextOf(500000));
+  Root->AddFile("base\\noise.ini", RandomBytes(400000, 9));
+  Root->AddFile("base\\empty.ini", "");
+  const std::string Held = Root->AddFile("base\\held.ini", "held");
+  const std::string Straight = Root->Path() + "straight.QvZip";
+  const std::string Empty = Root->Path() + "empty.QvZip";
+  for (const std::string& Path : {Straight, Empty, ArchivePath}) {
+    if (Path == Empty) CloseHandle(CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    if (Path == ArchivePath) {  // an archive of the same entries first, each then replaced
+      auto Zipper = OpenZipper(Path);
+      Zipper->AddFilesByMask("*.ini", "", 0);
+      Zipper->CloseCurrentArchive();
+    }
+    HANDLE Writer = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    auto Zipper = OpenZipper(Path);
+    Zipper->SetStoreOptions(TCvStoreOptions{soStripDrive, soRemoveDots, soReplace});
+    Zipper->AddFilesByMask("*.ini", "", 0);
+    Zipper->CloseCurrentArchive();
+    CloseHandle(Writer);
+  }
+  const std::string Bytes = ReadFileBytes(Straight);
+  EXPECT_TRUE(ReadFileBytes(Empty) == Bytes);
+  EXPECT_TRUE(ReadFileBytes(ArchivePath) == Bytes);
+  std::vector<std::string> Names = StoredNames(*ReadBack(Straight));
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"empty.ini", "noise.ini", "text.ini"}));
+  KeepForCheckers(Straight, "straight", {"empty.ini", "noise.ini", "text.ini"});
 }
 
 TEST_F(ArchiveOnDisk, ExistingArchiveIsExtendedWithItsEntriesFirstAndDuplicatesRefused) {
