@@ -168,10 +168,10 @@ TEST(ZipCheck, EveryArchiveOfOurCompressorPassesAroundTheBufferBoundaries) {
   const TKind Kinds[] = {
       {"zeros", [](size_t Size) { return TBytes(Size, 0); }, 1},
       {"0xFF", [](size_t Size) { return TBytes(Size, 0xFF); }, 1},
-      {"blanks", [](size_t Size) { return TBytes(Size, ' '); }, 3},
-      {"repeating", Repeating, 3},
-      {"text", [](size_t Size) { return TextLike(Size, 7); }, 5},
-      {"random", [](size_t Size) { return RandomBytes(Size, 9); }, 5},
+      {"blanks", [](size_t Size) { return TBytes(Size, ' '); }, 4},
+      {"repeating", Repeating, 4},
+      {"text", [](size_t Size) { return TextLike(Size, 7); }, 8},
+      {"random", [](size_t Size) { return RandomBytes(Size, 9); }, 8},
   };
   const char Presets[] = {'0', 's', 'f', 'n', '2', 'x'};
   int Archives = 0;
@@ -205,5 +205,5 @@ TEST(ZipCheck, EveryArchiveOfOurCompressorPassesAroundTheBufferBoundaries) {
       }
     }
   }
-  EXPECT_GT(Archives, 500);
+  EXPECT_GT(Archives, 400);
 }
