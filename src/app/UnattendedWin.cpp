@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "ArchiveErrors.h"
+#include "CodePages.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
 #include "Files.h"
@@ -76,14 +77,6 @@ private:
   HANDLE FErr;
   TKernelHandle FConsole;
 };
-
-std::wstring WideOf(const std::string& Text, UINT CodePage) {
-  if (Text.empty()) return std::wstring();
-  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  std::wstring Result(static_cast<size_t>(Length), L'\0');
-  MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length);
-  return Result;
-}
 
 // "Not included: NAME (CAUSE)", with the name as it is on disk where the code page lacks it.
 void ReportLeftOut(const TLeftOutFile& File, TCallerOutput& Output) {

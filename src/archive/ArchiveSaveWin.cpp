@@ -131,6 +131,33 @@ void ReplaceFile(const std::string& From, const std::string& To) {
   }
 }
 
+// An archive file that is empty or not there yet, opened to be written in place. Restore
+// leaves it as it was after a failed write: empty again, or gone when it was not there.
+// Emptying it can only fail where the write failed too, and then that first failure is
+// the one to report.
+class TEmptyArchiveFile {
+public:
+  explicit TEmptyArchiveFile(const std::string& Name)
+      : FName(Name),
+        FExisted(FileExists(Name)),
+        FFile(std::make_unique<TFileStream>(Name, FExisted ? fmOpenReadWrite | fmShareDenyWrite : fmCreate)) {}
+  TFileStream& File() { return *FFile; }
+  void Close() { FFile.reset(); }
+  void Restore() {
+    try {
+      FFile->SetSize(0);
+    } catch (const std::exception&) {
+    }
+    Close();
+    if (!FExisted) DeleteFileRetrying(FName);
+  }
+
+private:
+  std::string FName;
+  bool FExisted;
+  std::unique_ptr<TFileStream> FFile;
+};
+
 void SetDiskLabel(const std::string& ArchiveName, int32_t DiskNumber) {
   SetVolumeLabelA(DriveRootOf(ArchiveName).c_str(), Format("PKBACK# %3.3d", DiskNumber).c_str());
 }
@@ -590,11 +617,10 @@ void TCvZipArchive::SaveStraightIntoFile(const TCvSpanLayout& Layout) {
   const std::string Name = ArchiveName();
   CloseStream();
   CheckArchiveFileWritable(Name);
-  const bool Existed = FileExists(Name);
-  auto Target = std::make_unique<TFileStream>(Name, Existed ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+  TEmptyArchiveFile Target(Name);
   int64_t Size = -1;  // the archive's size, once assembled
   try {
-    TCvArchiveWriteStream Work(*Target);
+    TCvArchiveWriteStream Work(Target.File());
     TMemoryStream NoOldArchive;
     AssembleArchive(Work, NoOldArchive, Layout);
     Size = Work.Size();
@@ -603,21 +629,14 @@ void TCvZipArchive::SaveStraightIntoFile(const TCvSpanLayout& Layout) {
     } catch (const std::exception& E) {
       throw ECvBadStream(std::current_exception(), E.what());
     }
-    if (!FlushFileBuffers(Target->Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
+    if (!FlushFileBuffers(Target.File().Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
   } catch (...) {
-    // As WriteIntoEmptyFile: emptying the file can only fail where writing failed too, and
-    // then that first failure is the one to report.
-    try {
-      Target->SetSize(0);
-    } catch (const std::exception&) {
-    }
-    Target.reset();
-    if (!Existed) DeleteFileRetrying(Name);
+    Target.Restore();
     // A write that failed because the drive filled up says so, not how it failed.
     if (Size >= 0) CheckRoomForArchive(Size);
     throw;
   }
-  Target.reset();
+  Target.Close();
   SetSpanned(false);
   SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
 }
@@ -671,21 +690,12 @@ void TCvZipArchive::WriteSingleFile(TStream& Work) {
 }
 
 void TCvZipArchive::WriteIntoEmptyFile(TStream& Work) {
-  const std::string Name = ArchiveName();
-  const bool Existed = FileExists(Name);
-  auto Target = std::make_unique<TFileStream>(Name, Existed ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+  TEmptyArchiveFile Target(ArchiveName());
   try {
-    CopyToArchiveStream(Work, *Target);
-    if (!FlushFileBuffers(Target->Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
+    CopyToArchiveStream(Work, Target.File());
+    if (!FlushFileBuffers(Target.File().Handle())) RaiseLastOSError("Cannot write \"" + ArchiveName() + "\"");
   } catch (...) {
-    // The file was empty or not there: so it is again. Emptying it can only fail where the
-    // write failed too, and then that first failure is the one to report.
-    try {
-      Target->SetSize(0);
-    } catch (const std::exception&) {
-    }
-    Target.reset();
-    if (!Existed) DeleteFileRetrying(Name);
+    Target.Restore();
     throw;
   }
 }

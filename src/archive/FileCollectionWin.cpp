@@ -7,6 +7,7 @@
 
 #include "Archive.h"
 #include "ArchiveErrors.h"
+#include "CodePages.h"
 #include "ArchiveSave.h"
 #include "FileMasks.h"
 #include "FileStream.h"
@@ -39,23 +40,6 @@ struct TFoundFile {
   std::string PathOnDisk;
   int64_t Size;
 };
-
-std::string Utf8Of(const std::wstring& Text) {
-  if (Text.empty()) return std::string();
-  const int Length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
-                                         nullptr);
-  std::string Result(static_cast<size_t>(Length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, nullptr, nullptr);
-  return Result;
-}
-
-std::wstring WideOf(const std::string& Text, UINT CodePage) {
-  if (Text.empty()) return std::wstring();
-  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  std::wstring Result(static_cast<size_t>(Length), L'\0');
-  MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length);
-  return Result;
-}
 
 // Name in the ANSI code page, and whether that is exactly Name. The ANSI functions would
 // give a look-alike ("best fit") for many characters the page lacks: full-width '．．＼'

@@ -10,3 +10,9 @@ bool FileApisAreAnsi();
 std::string OemTextToAnsi(const std::string& Text);
 // Upper case as the user's locale defines it (CharUpperBuffA); ASCII letters elsewhere.
 std::string AnsiUpperCase(std::string Text);
+
+#if defined(_WIN32)
+// Text of the code page CodePage (CP_ACP, CP_UTF8, ...) as UTF-16, and UTF-16 as UTF-8.
+std::wstring WideOf(const std::string& Text, unsigned CodePage);
+std::string Utf8Of(const std::wstring& Text);
+#endif

@@ -18,3 +18,20 @@ std::string AnsiUpperCase(std::string Text) {
   if (!Text.empty()) CharUpperBuffA(Text.data(), static_cast<DWORD>(Text.size()));
   return Text;
 }
+
+std::wstring WideOf(const std::string& Text, unsigned CodePage) {
+  if (Text.empty()) return std::wstring();
+  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+  std::wstring Result(static_cast<size_t>(Length), L'\0');
+  MultiByteToWideChar(CodePage, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length);
+  return Result;
+}
+
+std::string Utf8Of(const std::wstring& Text) {
+  if (Text.empty()) return std::string();
+  const int Length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+  std::string Result(static_cast<size_t>(Length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, nullptr, nullptr);
+  return Result;
+}
