@@ -217,7 +217,9 @@ TEST_F(ExportWindow, CancelInTheProgressWindowStopsTheSaveAndKeepsThePreviousArc
   TTempFolder Scratch("qvold");
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Way);
-    CopyFileA(Scratch.AddFile("old.QvZip", "the previous archive").c_str(), Archive.c_str(), FALSE);
+    // An archive, empty: the export refuses to replace a file that is none.
+    const std::string Previous = "PK\x05\x06" + std::string(18, '\0');
+    CopyFileA(Scratch.AddFile("old.QvZip", Previous).c_str(), Archive.c_str(), FALSE);
     TMain Main;
     Main.Show();
     Main.QvPath().SetText(Install->Path());
@@ -246,7 +248,7 @@ TEST_F(ExportWindow, CancelInTheProgressWindowStopsTheSaveAndKeepsThePreviousArc
         << Log.Text();
     EXPECT_TRUE(Pressed);
     EXPECT_TRUE(Texts.empty()) << Texts[0];  // no message: the user asked for it
-    EXPECT_EQ(ReadAll(Archive), "the previous archive");
+    EXPECT_EQ(ReadAll(Archive), Previous);
     WIN32_FIND_DATAA Found;
     HANDLE Find = FindFirstFileA((Desktop + "QVZ*.tmp").c_str(), &Found);
     EXPECT_EQ(Find, INVALID_HANDLE_VALUE) << Found.cFileName;  // the new file is gone
