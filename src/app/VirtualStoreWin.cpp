@@ -1,9 +1,7 @@
 // The VirtualStore on Windows: the image file, the policy values, the protected folders.
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "FileStream.h"
 #include "Files.h"
 #include "Ldsysutl.h"
 #include "Registry.h"
@@ -17,20 +15,25 @@ constexpr int32_t CsidlCommonAppData = 0x0023;
 const char* const PolicyKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 constexpr size_t LargestImageRead = 256u << 20;
 
-std::string FileText(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+// The bytes of the file at Path; none when it cannot be read or is larger than Largest.
+// (Through the platform's file stream: the C++ streams would add a third to the program.)
+std::string FileBytes(const std::string& Path, size_t Largest) {
+  try {
+    TFileStream File(Path, fmOpenRead | fmShareDenyNone);
+    const int64_t Size = File.Size();
+    if (Size <= 0 || static_cast<size_t>(Size) > Largest) return std::string();
+    std::string Bytes(static_cast<size_t>(Size), '\0');
+    return File.Read(Bytes.data(), static_cast<int32_t>(Size)) == Size ? Bytes : std::string();
+  } catch (const std::exception&) {  // no such file, or unreadable: nothing to read
+    return std::string();
+  }
 }
 
+std::string FileText(const std::string& Path) { return FileBytes(Path, 1u << 20); }
+
 std::vector<uint8_t> ImageOf(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary | std::ios::ate);
-  if (!File) return {};
-  const std::streamoff Size = File.tellg();
-  if (Size <= 0 || static_cast<size_t>(Size) > LargestImageRead) return {};
-  std::vector<uint8_t> Bytes(static_cast<size_t>(Size));
-  File.seekg(0);
-  File.read(reinterpret_cast<char*>(Bytes.data()), Size);
-  return File ? Bytes : std::vector<uint8_t>();
+  const std::string Bytes = FileBytes(Path, LargestImageRead);
+  return std::vector<uint8_t>(Bytes.begin(), Bytes.end());
 }
 }  // namespace
 
