@@ -131,16 +131,19 @@ void ReplaceFile(const std::string& From, const std::string& To) {
   }
 }
 
-// An archive file that is empty or not there yet, opened to be written in place. Restore
-// leaves it as it was after a failed write: empty again, or gone when it was not there.
-// Emptying it can only fail where the write failed too, and then that first failure is
-// the one to report.
+// An archive file that is empty or not there yet, opened to be written in place. A new
+// file may be held for a moment by a program that looks into it (a virus scanner, the
+// shell listing the Desktop): opening it waits for that. Restore leaves it as it was after
+// a failed write: empty again, or gone when it was not there. Emptying it can only fail
+// where the write failed too, and then that first failure is the one to report.
 class TEmptyArchiveFile {
 public:
   explicit TEmptyArchiveFile(const std::string& Name)
       : FName(Name),
         FExisted(FileExists(Name)),
-        FFile(std::make_unique<TFileStream>(Name, FExisted ? fmOpenReadWrite | fmShareDenyWrite : fmCreate)) {}
+        FFile(OpenRetryingWhileLocked([&] {
+          return std::make_unique<TFileStream>(Name, FExisted ? fmOpenReadWrite | fmShareDenyWrite : fmCreate);
+        })) {}
   TFileStream& File() { return *FFile; }
   void Close() { FFile.reset(); }
   void Restore() {

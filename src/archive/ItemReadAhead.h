@@ -65,6 +65,7 @@ private:
   void Prepare(TJob& Job, size_t Index);
   bool Reserve(size_t Index, int64_t Bytes);
   void Release(TJob& Job);
+  void Abandon(TJob& Job, size_t Index, std::vector<std::unique_ptr<TStream>>& Unwanted);
 
   TCvZipArchive& FArchive;
   TCvReadAheadLimits FLimits;

@@ -45,22 +45,35 @@ struct TProgressStep {
 // Thrown by the recorded progress to end a compression the save no longer needs.
 struct TReadAheadStopped {};
 
+// Records a worker's progress steps under the read-ahead's lock and wakes the loop, which
+// shows them as they come when it waits for this very item: the progress window moves, and
+// answers Cancel, while a large file is compressed ahead.
 class TRecordedProgress : public TCvItemProgress {
 public:
-  TRecordedProgress(std::vector<TProgressStep>& Steps, const std::atomic<bool>& Stop) : FSteps(Steps), FStop(Stop) {}
-  void Deflating(int32_t Percent) override {
-    if (FStop) throw TReadAheadStopped();
-    FSteps.push_back({true, Percent});
-  }
+  TRecordedProgress(std::vector<TProgressStep>& Steps, TSlimLock& Lock, TSlimCondition& Changed,
+                    const std::atomic<bool>& Stop, const std::atomic<bool>& Abandoned)
+      : FSteps(Steps), FLock(Lock), FChanged(Changed), FStop(Stop), FAbandoned(Abandoned) {}
+  void Deflating(int32_t Percent) override { Record({true, Percent}); }
   void Storing(uint8_t Percent, bool& Abort) override {
-    if (FStop) throw TReadAheadStopped();
-    FSteps.push_back({false, Percent});
+    Record({false, Percent});
     Abort = false;
   }
 
 private:
+  void Record(const TProgressStep& Step) {
+    if (FStop || FAbandoned) throw TReadAheadStopped();
+    {
+      std::lock_guard<TSlimLock> Guard(FLock);
+      FSteps.push_back(Step);
+    }
+    FChanged.notify_all();
+  }
+
   std::vector<TProgressStep>& FSteps;
+  TSlimLock& FLock;
+  TSlimCondition& FChanged;
   const std::atomic<bool>& FStop;
+  const std::atomic<bool>& FAbandoned;
 };
 
 // Reads the rest of File into Target. A read that gives less than it asked for has met the
@@ -95,6 +108,24 @@ void TakeCompressionFields(TCvZipItem& Item, const TCvZipItem& Prepared) {
   R.VersionNeededToExtract = P.VersionNeededToExtract;
 }
 
+// Passes recorded steps to the archive's handlers, which may stop the item as they would
+// stop compressing it in the loop.
+void ShowSteps(TCvZipArchive& Archive, const std::vector<TProgressStep>& Steps) {
+  bool Abort = false;
+  for (const TProgressStep& Step : Steps) {
+    if (Step.Deflating) {
+      Archive.DoProgressStep(Step.Percent);
+    } else {
+      Archive.DoProgress(static_cast<uint8_t>(Step.Percent), Abort);
+      if (Abort) {
+        // As a stored copy that is stopped: the rest of it is skipped, and it ends at 100.
+        if (Step.Percent < 100) Archive.DoProgress(100, Abort);
+        throw ECvUserAbort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 class TCvItemReadAhead::TJob {
@@ -104,8 +135,9 @@ public:
   // The compressed data, as the loop keeps it: a paged stream, or the file read whole
   // when it ends stored.
   std::unique_ptr<TStream> Data;
-  std::vector<TProgressStep> Steps;
+  std::vector<TProgressStep> Steps;  // under the lock while a worker has the job
   std::exception_ptr Error;
+  std::atomic<bool> Abandoned{false};  // the loop stopped at one of its steps: compressing it ends
   int64_t Reserved = 0;     // counted in the bytes ahead until taken
   bool Done = false;        // a worker has finished with it
   bool LeftToLoop = false;  // too large: the loop compresses it itself
@@ -204,7 +236,7 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     // The entry holds the file as it was opened, or nothing: as the loop's reading does.
     if (Source->Size() != Size) throw ECvFileChanged(File->FileName());
     File.reset();
-    TRecordedProgress Progress(Job.Steps, FStop);
+    TRecordedProgress Progress(Job.Steps, FLock, FChanged, FStop, Job.Abandoned);
     Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);
     // A file that ends stored waits as it was read (it counts its size among the bytes
     // ahead either way) instead of being copied into the paged stream.
@@ -245,6 +277,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   const size_t Index = Found->second;
   TJob& Job = *FJobs[Index];
   std::vector<std::unique_ptr<TStream>> Unwanted;  // destroyed outside the lock
+  size_t Shown = 0;                                // steps passed to the archive so far
   {
     std::unique_lock<TSlimLock> Guard(FLock);
     for (size_t Passed = FNextToTake; Passed < Index; ++Passed) {
@@ -255,31 +288,49 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
     }
     FNextToTake = Index;
     FChanged.notify_all();
-    FChanged.wait(Guard, [&] { return Job.Done; });
+    // The steps of the item the loop waits for are shown as the worker records them.
+    for (;;) {
+      FChanged.wait(Guard, [&] { return Job.Done || Job.Steps.size() > Shown; });
+      if (Job.Done) break;
+      std::vector<TProgressStep> Steps(Job.Steps.begin() + static_cast<std::ptrdiff_t>(Shown), Job.Steps.end());
+      Shown = Job.Steps.size();
+      Guard.unlock();
+      try {
+        ShowSteps(FArchive, Steps);
+      } catch (...) {
+        Guard.lock();
+        Abandon(Job, Index, Unwanted);
+        throw;
+      }
+      Guard.lock();
+    }
     Release(Job);
     FNextToTake = Index + 1;
   }
   FChanged.notify_all();
   std::unique_ptr<TStream> Data = std::move(Job.Data);  // freed on every way out
   // A handler that changed the current folder meanwhile may have made the workers read
-  // other files than the loop would.
+  // other files than the loop would. A file left to the loop after all (memory ran out while
+  // it was compressed) shows its steps again as the loop compresses it.
   if (Job.LeftToLoop || CurrentFolderName() != FFolder) return nullptr;
-
-  bool Abort = false;
-  for (const TProgressStep& Step : Job.Steps) {
-    if (Step.Deflating) {
-      FArchive.DoProgressStep(Step.Percent);
-    } else {
-      FArchive.DoProgress(static_cast<uint8_t>(Step.Percent), Abort);
-      if (Abort) {
-        // As a stored copy that is stopped: the rest of it is skipped, and it ends at 100.
-        if (Step.Percent < 100) FArchive.DoProgress(100, Abort);
-        throw ECvUserAbort();
-      }
-    }
+  if (Shown < Job.Steps.size()) {
+    ShowSteps(FArchive, std::vector<TProgressStep>(Job.Steps.begin() + static_cast<std::ptrdiff_t>(Shown), Job.Steps.end()));
   }
   if (Job.Error) std::rethrow_exception(Job.Error);
   TakeCompressionFields(Item, Job.Prepared);
   FinishedInPlace(Item, *Data);
   return Data;
+}
+
+// Under the lock: the loop stopped while the worker still compressed the job's file. The
+// worker ends at its next step and, the job being passed over, lets go of what it holds;
+// a job already done is let go of here.
+void TCvItemReadAhead::Abandon(TJob& Job, size_t Index, std::vector<std::unique_ptr<TStream>>& Unwanted) {
+  Job.Abandoned = true;
+  FNextToTake = Index + 1;
+  if (Job.Done) {
+    Release(Job);
+    if (Job.Data) Unwanted.push_back(std::move(Job.Data));
+  }
+  FChanged.notify_all();
 }

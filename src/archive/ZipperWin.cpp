@@ -2,6 +2,7 @@
 // the archive to the meters and the component's own events.
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
+#include "FileReplacement.h"
 #include "FileStream.h"
 #include "Files.h"
 #include "Zipper.h"
@@ -228,10 +229,11 @@ void TCvCustomZipper::SetFileName(const std::string& Value) {
     const TCvArchiveKind Kind = FForceArchiveKind ? FArchiveKind : akZip;
     const bool IsZipKind = Kind == akZip || Kind == akZipSpanned || Kind == akZipSelfExtracting;
     // An empty file (a new file made for the archive) holds no archive to load: the
-    // archive is new.
+    // archive is new. A program that looks into a new file for a moment (a virus scanner,
+    // the shell listing the Desktop) is waited for.
     if (!FileExists(FFileName) || IsEmptyFile(FFileName)) {
       if (Kind != akZip) throw ECvUnhandledType();
-      FArchive = std::make_unique<TCvZipArchive>(FFileName, fmCreate);
+      FArchive = OpenRetryingWhileLocked([this] { return std::make_unique<TCvZipArchive>(FFileName, fmCreate); });
       BindArchive();
     } else {
       if (!IsZipKind) throw ECvUnhandledType();

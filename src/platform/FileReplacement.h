@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
+#include "Exceptions.h"
 #include "Handles.h"
 
 // True for the system's answers that mean another program has the file open just now.
@@ -18,6 +20,26 @@ bool HeldByAnotherProgram(uint32_t Error);
 // default for about 5 seconds: the shell, an indexer or a virus scanner may hold a file on
 // the Desktop for a moment). Returns the last answer.
 uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, int Retries = 50);
+
+// Runs Open, which opens a file and returns an owner of it (raising EStreamError when it
+// cannot), waiting as RetryWhileLocked does while another program holds the file; raises
+// Open's last error when the file stays held or cannot be opened for another reason.
+template <typename TOpen>
+auto OpenRetryingWhileLocked(TOpen Open) -> decltype(Open()) {
+  decltype(Open()) Opened;
+  std::exception_ptr Failure;
+  RetryWhileLocked([&]() -> uint32_t {
+    try {
+      Opened = Open();
+      return 0;
+    } catch (const EStreamError& Error) {
+      Failure = std::current_exception();
+      return Error.SystemCode();
+    }
+  });
+  if (!Opened) std::rethrow_exception(Failure);
+  return Opened;
+}
 
 // Deletes Path, waiting as RetryWhileLocked does while another program holds it. True when
 // the file is gone.

@@ -188,9 +188,12 @@ public:
   TControl* FindControl(int Id) const;
   TButton* DefaultButton() const;
   TButton* CancelButton() const;
+  // The speed button with the focus, if one has it.
+  TControl* FocusedSpeedButton() const;
   // Gives the focus to the first enabled control in tab order.
   void FocusFirstTabStop();
-  // Shows the default frame on the push button with the focus, else on the default button.
+  // Shows the default frame on the push button with the focus, on no button while a speed
+  // button has it, else on the default button.
   void KeepDefaultFrame();
 
   // Raised for every paint of the window, inside BeginPaint/EndPaint.

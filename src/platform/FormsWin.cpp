@@ -409,10 +409,11 @@ void TForm::FocusFirstTabStop() {
 }
 
 // As dialog boxes do: the push button with the focus shows the default frame (Enter
-// presses it); with the focus anywhere else the default button shows it.
+// presses it); with the focus on a speed button, which Enter presses too, no button shows
+// it; with the focus anywhere else the default button shows it.
 void TForm::KeepDefaultFrame() {
+  TButton* Framed = FocusedSpeedButton() ? nullptr : DefaultButton();
   const HWND Focus = GetFocus();
-  TButton* Framed = DefaultButton();
   for (auto& C : FControls) {
     if (C->Handle() == Focus && C->Properties().Kind == ckButton) Framed = dynamic_cast<TButton*>(C.get());
   }
@@ -441,6 +442,14 @@ TControl* TForm::FindControl(int Id) const {
 TButton* TForm::DefaultButton() const {
   for (auto& C : FControls) {
     if (C->Properties().Default) return dynamic_cast<TButton*>(C.get());
+  }
+  return nullptr;
+}
+
+TControl* TForm::FocusedSpeedButton() const {
+  const HWND Focus = GetFocus();
+  for (auto& C : FControls) {
+    if (C->Handle() == Focus && C->Properties().Kind == ckSpeedButton) return C.get();
   }
   return nullptr;
 }
@@ -533,6 +542,10 @@ LRESULT TForm::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
       break;
     }
     case DM_GETDEFID:
+      // Enter presses the button it is asked for: a speed button with the focus (drawn by
+      // the program, the dialog manager does not count it as a push button), else the
+      // default button.
+      if (TControl* Speed = FocusedSpeedButton()) return MAKELRESULT(Speed->Id(), DC_HASDEFID);
       if (TButton* B = DefaultButton()) return MAKELRESULT(B->Id(), DC_HASDEFID);
       return 0;
     case WM_CTLCOLORSTATIC: {

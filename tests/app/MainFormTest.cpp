@@ -149,32 +149,37 @@ TEST_F(MainWindow, TheFolderButtonHasANameATooltipAndOpensTheDialogFromTheKeyboa
   SendMessageA(Tips, TTM_GETTEXTA, sizeof Tip, reinterpret_cast<LPARAM>(&Tool));
   EXPECT_STREQ(Tip, "Browse for the Quarven folder");
 
-  // Tab from the folder, then Space: the folder dialog opens.
-  const DWORD GuiThread = GetCurrentThreadId();
-  std::atomic<bool> DialogSeen{false};
-  std::thread Helper([&] {
-    HWND Dialog = WaitForDialogOf(GuiThread);
-    if (!Dialog) return;
-    DialogSeen = true;
-    PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
-  });
+  // Tab from the folder, then Space or Enter: the folder dialog opens (Enter does not
+  // press OK there).
   auto Press = [](WORD Key) {
     PostMessageA(GetFocus(), WM_KEYDOWN, Key, 1);
     PostMessageA(GetFocus(), WM_KEYUP, Key, 0xC0000001);
     Pump();
   };
   Press(VK_TAB);
-  EXPECT_EQ(GetFocus(), Main->DirBtn().Handle());
-  PostMessageA(GetFocus(), WM_KEYDOWN, VK_SPACE, 1);
-  PostMessageA(GetFocus(), WM_KEYUP, VK_SPACE, 0xC0000001);
-  for (int Tick = 0; Tick < 100 && !DialogSeen; ++Tick) {
+  ASSERT_EQ(GetFocus(), Main->DirBtn().Handle());
+  const DWORD GuiThread = GetCurrentThreadId();
+  for (WORD Key : {VK_SPACE, VK_RETURN}) {
+    SCOPED_TRACE(Key == VK_SPACE ? "Space" : "Enter");
+    std::atomic<bool> DialogSeen{false};
+    std::thread Helper([&] {
+      HWND Dialog = WaitForDialogOf(GuiThread);
+      if (!Dialog) return;
+      DialogSeen = true;
+      PostMessageA(Dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    PostMessageA(GetFocus(), WM_KEYDOWN, Key, 1);
+    PostMessageA(GetFocus(), WM_KEYUP, Key, 0xC0000001);
+    for (int Tick = 0; Tick < 100 && !DialogSeen; ++Tick) {
+      Pump();
+      Sleep(50);
+    }
+    Helper.join();
     Pump();
-    Sleep(50);
+    EXPECT_TRUE(DialogSeen);
+    EXPECT_FALSE(Main->DirBtn().Down());
+    EXPECT_FALSE(Application().Terminated());
   }
-  Helper.join();
-  Pump();
-  EXPECT_TRUE(DialogSeen);
-  EXPECT_FALSE(Main->DirBtn().Down());
 }
 
 TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
@@ -321,9 +326,9 @@ TEST_F(MainWindow, KeysKeepWorkingWhenOkIsDisabledUnderTheFocusAndOkKeepsTheDefa
     HWND Focus;
     bool OkFramed, CancelFramed;
   };
-  // Tab round: a push button with the focus shows the frame; elsewhere (the folder
-  // button too, which Enter does not press) OK shows it.
-  const Step Round[] = {{Main->DirBtn().Handle(), true, false},
+  // Tab round: a push button with the focus shows the frame; on the folder button, which
+  // Enter presses, none does; elsewhere OK shows it.
+  const Step Round[] = {{Main->DirBtn().Handle(), false, false},
                         {Ok.Handle(), true, false},
                         {Cancel.Handle(), false, true},
                         {Main->QvPath().Handle(), true, false}};

@@ -166,3 +166,25 @@ TEST_F(ItemReadAhead, AFileHeldForAMomentIsTriedAgainOnceAndArchivedAsIfFree) {
     EXPECT_LT(HeldTook, FreeTook + 5u * 300u) << "the held file was tried again more than once over";
   }
 }
+
+TEST_F(ItemReadAhead, TheProgressOfAFileCompressedAheadIsShownWhileItIsCompressed) {
+  // One large file: the loop waits for it from the start. Its steps must reach the handler
+  // as the worker compresses, spread over about as long as compressing it in the loop
+  // takes, not all at once when the worker is done; and they are the same steps.
+  Base = Root->AddFolder("alone");
+  Base.pop_back();
+  Root->AddFile("alone\\big.ini", RandomBytes(8 << 20, 3));
+  std::vector<ULONGLONG> Times;
+  auto Timed = [&Times](const std::string&, int) {
+    Times.push_back(GetTickCount64());
+    return false;
+  };
+  auto Span = [&Times] { return Times.empty() ? 0 : Times.back() - Times.front(); };
+  const TSaveOutcome Loop = Save(InTheLoop, smDeflated, doNormal, Timed, 0);
+  const ULONGLONG LoopSpan = Span();
+  Times.clear();
+  const TSaveOutcome Ahead = Save({2, 64 << 20, 96 << 20}, smDeflated, doNormal, Timed, 0);
+  ExpectSame(Loop, Ahead);
+  ASSERT_GT(LoopSpan, 40u) << "compressing the file took too little time to tell";
+  EXPECT_GT(Span() * 4, LoopSpan) << "the steps came " << Span() << " ms apart, the loop's " << LoopSpan << " ms";
+}
