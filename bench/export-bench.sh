@@ -16,6 +16,9 @@
 # it, and that median over the exporter's median time. Every archive is checked with
 # unzip -t.
 #   bench/export-bench.sh [RUNS]        (needs the win64 build: scripts/build.sh win64)
+# QV_BENCH_BEFORE=PROGRAM adds a fourth tool, "before": an earlier MoveQUARVENFiles.exe run
+# as the exporter is, interleaved with the others, so that a change is timed against the
+# program before it in the same run.
 # With QV_BENCH_BUSY_CORE=1 a busy loop keeps one core occupied during the runs of every
 # tool: on a virtual machine whose idle cores wake slowly, each of Wine's round trips to
 # its server (three per file read) then costs less, which shows how much of the exporter's
@@ -38,9 +41,15 @@ winpath() { echo "Z:${1//\//\\}"; }
 
 # The exporter runs from a copy beside a logger.props, so that each export logs (at info) the
 # row "Archive written and checked: ..., in N ms (the check M ms); ..." to the user's log.
-mkdir -p "$work/program"
+before=${QV_BENCH_BEFORE:-}
+[ -z "$before" ] || [ -f "$before" ] || { echo "QV_BENCH_BEFORE: no program $before" >&2; exit 2; }
+tools=(qv peer zip)
+for program in program ${before:+before}; do
+  mkdir -p "$work/$program"
+  printf 'qvlog.rootLogger=info, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n' > "$work/$program/logger.props"
+done
 cp "$exe" "$work/program/MoveQUARVENFiles.exe"
-printf 'qvlog.rootLogger=info, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n' > "$work/program/logger.props"
+[ -z "$before" ] || { cp "$before" "$work/before/MoveQUARVENFiles.exe"; tools+=(before); }
 local_appdata=$(HOME="$wine_home" wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r\n')
 log="$(HOME="$wine_home" winepath -u "$local_appdata" 2>/dev/null)/QUARVEN/QUARVEN MoveQUARVENFiles Log File.html"
 
@@ -56,20 +65,34 @@ timed() {
 
 unzip_check() { unzip -tqq "$1" >/dev/null || { echo "$1 fails unzip -t" >&2; exit 1; }; }
 
-# One export, timed; appends the check's duration that the run logged to $work/qv.check.
+# One export by the program in $work/PROGRAM (program or before) into $work/TOOL.QvZip,
+# timed into $work/TOOL.times; appends the check's duration that the run logged to
+# $work/TOOL.check.
 export_once() {
-  local install=$1 before=0
-  [ -f "$log" ] && before=$(stat -c %s "$log")
-  timed "$work/qv.times" env HOME="$wine_home" wine "$work/program/MoveQUARVENFiles.exe" \
-    "/installdir=$(winpath "$install")" /silent "/archive=$(winpath "$work/qv.QvZip")"
+  local install=$1 program=$2 tool=$3 logged=0
+  [ -f "$log" ] && logged=$(stat -c %s "$log")
+  timed "$work/$tool.times" env HOME="$wine_home" wine "$work/$program/MoveQUARVENFiles.exe" \
+    "/installdir=$(winpath "$install")" /silent "/archive=$(winpath "$work/$tool.QvZip")"
   [ -f "$log" ] || { echo "the exporter wrote no log at $log" >&2; exit 1; }
   # A log above 10 MB starts afresh at the next run: then the whole file is this run's.
-  [ "$(stat -c %s "$log")" -ge "$before" ] || before=0
+  [ "$(stat -c %s "$log")" -ge "$logged" ] || logged=0
   local check
-  check=$(tail -c +$((before + 1)) "$log" | grep -o 'Archive written and checked: .*(the check [0-9]* ms)' |
+  check=$(tail -c +$((logged + 1)) "$log" | grep -o 'Archive written and checked: .*(the check [0-9]* ms)' |
           tail -n 1 | sed 's/.*(the check \([0-9]*\) ms)/\1/')
   [ -n "$check" ] || { echo "no 'Archive written and checked' row in $log for this run" >&2; exit 1; }
-  echo "$check" >> "$work/qv.check"
+  echo "$check" >> "$work/$tool.check"
+}
+
+# One run of TOOL (qv, before, peer or zip) on the installation.
+run_tool() {
+  local install=$1 tool=$2
+  case $tool in
+    qv) export_once "$install" program qv ;;
+    before) export_once "$install" before before ;;
+    peer) timed "$work/peer.times" env HOME="$wine_home" wine "$peer" "$(winpath "$install")" "$(winpath "$work/list")" \
+            "$(winpath "$work/peer.zip")" ;;
+    zip) (cd "$install" && timed "$work/zip.times" zip -q -6 "$work/zip.zip" -@ < "$work/names") ;;
+  esac
 }
 
 format='%-10s %-9s %6s %10s %8s %8s %10s %9s %8s %8s %8s %12s\n'
@@ -86,36 +109,38 @@ for name in small man exe random png all generated; do
   cut -f1 "$work/list" > "$work/names"
   files=$(wc -l < "$work/names")
   bytes=$(awk -F'\t' '{ s += $2 } END { print s }' "$work/list")
-  rm -f "$work"/*.times "$work/qv.check"
+  rm -f "$work"/*.times "$work"/*.check
   if [ "${QV_BENCH_BUSY_CORE:-0}" = 1 ]; then
     (while :; do :; done) &
     busy=$!
   fi
-  for _ in $(seq "$runs"); do
-    rm -f "$work/qv.QvZip" "$work/peer.zip" "$work/zip.zip"
-    export_once "$install"
-    timed "$work/peer.times" env HOME="$wine_home" wine "$peer" "$(winpath "$install")" "$(winpath "$work/list")" \
-      "$(winpath "$work/peer.zip")"
-    (cd "$install" && timed "$work/zip.times" zip -q -6 "$work/zip.zip" -@ < "$work/names")
-    for archive in "$work/qv.QvZip" "$work/peer.zip" "$work/zip.zip"; do unzip_check "$archive"; done
+  for run in $(seq "$runs"); do
+    rm -f "$work"/*.QvZip "$work/peer.zip" "$work/zip.zip"
+    # Each run starts with another tool: the first one after a pause runs on a cooler
+    # machine (caches, the processor's clock), which must not favour one tool.
+    count=${#tools[@]}
+    for i in $(seq 0 $((count - 1))); do
+      run_tool "$install" "${tools[$(((i + run - 1) % count))]}"
+    done
+    for archive in "$work"/*.QvZip "$work/peer.zip" "$work/zip.zip"; do unzip_check "$archive"; done
   done
   if [ -n "$busy" ]; then kill "$busy"; busy=; fi
   declare -A secs peak size
-  for tool in qv peer zip; do
+  for tool in "${tools[@]}"; do
     secs[$tool]=$(cut -d' ' -f1 "$work/$tool.times" | median)
     peak[$tool]=$(cut -d' ' -f2 "$work/$tool.times" | sort -n | tail -n 1)
   done
   size[qv]=$(stat -c %s "$work/qv.QvZip")
   size[peer]=$(stat -c %s "$work/peer.zip")
   size[zip]=$(stat -c %s "$work/zip.zip")
-  check=$(median < "$work/qv.check")
+  [ -z "$before" ] || size[before]=$(stat -c %s "$work/before.QvZip")
   label=$name
-  for tool in qv peer zip; do
-    case $tool in qv) tool_name=exporter ;; peer) tool_name=zlibzip ;; zip) tool_name="zip -6" ;; esac
+  for tool in "${tools[@]}"; do
+    case $tool in qv) tool_name=exporter ;; peer) tool_name=zlibzip ;; zip) tool_name="zip -6" ;; before) tool_name=before ;; esac
     check_ms=- check_share=-
-    if [ $tool = qv ]; then
-      check_ms=$check
-      check_share=$(printf '%.3f' "$(echo "$check / (${secs[qv]} * 1000)" | bc -l)")
+    if [ -f "$work/$tool.check" ]; then
+      check_ms=$(median < "$work/$tool.check")
+      check_share=$(printf '%.3f' "$(echo "$check_ms / (${secs[$tool]} * 1000)" | bc -l)")
     fi
     printf "$format" "$label" "$tool_name" "$files" "$bytes" "$(printf '%.3f' "${secs[$tool]}")" "${peak[$tool]}" \
       "${size[$tool]}" "$(printf '%.2f' "$(echo "${secs[$tool]} / ${secs[peer]}" | bc -l)")" \

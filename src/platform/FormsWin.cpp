@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "Exceptions.h"
@@ -35,6 +36,29 @@ bool HandleSelfPaint(HWND Window, UINT Message, F Paint, LRESULT& Result) {
   EndPaint(Window, &Paints);
   Result = 0;
   return true;
+}
+
+// Loads the common controls and registers the classes the windows use. They are loaded
+// when the first window is about to be made, not with the program: an unattended export
+// never shows one, and the library's start-up connects the process to the desktop (under
+// Wine it starts the desktop's process first, a tenth of a second). Only the system
+// folder is searched; the manifest's dependency still picks version 6 there. A system
+// that cannot restrict the search (Windows 7 without its 2011 loader update) loads the
+// system folder's file by its full path.
+void InitCommonControlsFromSystem() {
+  HMODULE Library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!Library && GetLastError() == ERROR_INVALID_PARAMETER) {
+    wchar_t Folder[MAX_PATH];
+    const UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
+    if (Length > 0 && Length < MAX_PATH) Library = LoadLibraryW((std::wstring(Folder, Length) + L"\\comctl32.dll").c_str());
+  }
+  using TInitCommonControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto Init = Library ? reinterpret_cast<TInitCommonControlsEx>(
+                                  reinterpret_cast<void*>(GetProcAddress(Library, "InitCommonControlsEx")))
+                            : nullptr;
+  if (!Init) RaiseLastOSError("Cannot load the common controls");
+  const INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  Init(&Controls);
 }
 
 int PixelsPerInchOverride = 0;
@@ -607,8 +631,7 @@ void RunHandler(const std::function<void()>& Handler) {
 }
 
 void TApplication::Initialize() {
-  INITCOMMONCONTROLSEX Controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
-  InitCommonControlsEx(&Controls);
+  InitCommonControlsFromSystem();
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the shell's folder browser needs COM
 
   HINSTANCE Instance = GetModuleHandleA(nullptr);
