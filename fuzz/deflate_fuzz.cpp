@@ -1,8 +1,9 @@
 // Fuzz target for the Deflate compressor: random input with random options. zlib's raw
-// inflate of our output must give back the input exactly, and the returned CRC-32 must be
-// zlib's. The first 8 bytes choose the options; the rest is the data, repeated up to 64
-// times with one byte changed in each copy, so that short inputs still cross the window,
-// slide and block boundaries with matches of every length and distance.
+// inflate of our output must give back the input exactly, the returned CRC-32 must be
+// zlib's, and the bytes must not depend on the source size the caller declares. The first 8
+// bytes choose the options; the rest is the data, repeated up to 64 times with one byte
+// changed in each copy, so that short inputs still cross the window, slide and block
+// boundaries with matches of every length and distance.
 #include <zlib.h>
 
 #include <cstddef>
@@ -66,10 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     });
   }
 
+  // The same settings with another declared source size: only the progress and the size of
+  // the four-byte chains' table depend on it, so the bytes must be the same.
+  TCvDeflateHelper Redeclared(Helper);
+  Redeclared.SetOnProgressPercent(nullptr);
+  Redeclared.SetSourceSize(Input.size() >= (1u << 20) ? 0 : int64_t{1} << 20);
+
   TMemoryStream Source, Dest;
   if (!Input.empty()) Source.WriteBuffer(Input.data(), static_cast<int32_t>(Input.size()));
   Source.SetPosition(0);
   const uint32_t Crc = Deflate(&Source, &Dest, &Helper);
+  TMemoryStream Again;
+  Source.SetPosition(0);
+  Deflate(&Source, &Again, &Redeclared);
+  if (Again.Bytes() != Dest.Bytes()) __builtin_trap();
 
   if (Inflate(Dest.Bytes(), Input.size()) != Input) __builtin_trap();
   if (Crc != static_cast<uint32_t>(crc32(0L, Input.data(), static_cast<uInt>(Input.size())))) __builtin_trap();

@@ -70,8 +70,9 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
     FFour = std::make_unique<TFourByteChains>();
     FFour->BucketSeq.Allocate(HashSize);
     std::fill_n(FFour->BucketSeq.get(), HashSize, uint16_t{0});
-    FFour->Head.Allocate(size_t(1) << TFourByteChains::HashBits);
-    std::fill_n(FFour->Head.get(), 1 << TFourByteChains::HashBits, Empty);
+    if (SourceSize >= FourByteLargeInput) FFour->HashBits = 17;
+    FFour->Head.Allocate(size_t(1) << FFour->HashBits);
+    std::fill_n(FFour->Head.get(), 1 << FFour->HashBits, Empty);
     // Likewise: a slot's link and number are written before its position can be a candidate.
     FFour->Slots.Allocate(static_cast<size_t>(WindowSize));
   }
@@ -108,7 +109,7 @@ void TCvDfInputWindow::Slide() {
   // Positions not yet inserted lie after the window start and stay in the buffer.
   FInsertedUpTo = std::max(FInsertedUpTo - Delta, 0);
   if (FFour) {
-    Rebase(FFour->Head.get(), 1 << TFourByteChains::HashBits);
+    Rebase(FFour->Head.get(), 1 << FFour->HashBits);
   }
   Refill();
 }
@@ -139,7 +140,7 @@ void TCvDfInputWindow::Advance(int32_t Count, int32_t HashCount) {
 }
 
 namespace {
-inline uint32_t FourByteHash(uint32_t Key) { return (Key * 2654435761u) >> (32 - 15); }
+inline uint32_t FourByteHash(uint32_t Key, int32_t Bits) { return (Key * 2654435761u) >> (32 - Bits); }
 }  // namespace
 
 void TCvDfInputWindow::InsertUpTo(int32_t End) {
@@ -156,12 +157,13 @@ void TCvDfInputWindow::InsertUpTo(int32_t End) {
     uint16_t* BucketSeq = FFour->BucketSeq.get();
     uint16_t* Head4 = FFour->Head.get();
     TFourByteChains::TSlot* Slots = FFour->Slots.get();
+    const int32_t Bits4 = FFour->HashBits;
     for (int32_t P = FInsertedUpTo; P < End; ++P) {
       Hash = ((Hash << 5) ^ Buffer[P + 2]) & HashMask;
       const uint32_t Slot = (Base + static_cast<uint32_t>(P)) & Mask;
       Chain[Slot] = static_cast<uint16_t>(P + 1 - Head[Hash]);
       Head[Hash] = static_cast<uint16_t>(P + 1);
-      const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
+      const uint32_t Hash4 = FourByteHash(Load32(Buffer + P), Bits4);
       Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++BucketSeq[Hash]};
       Head4[Hash4] = static_cast<uint16_t>(P + 1);
     }
@@ -187,7 +189,7 @@ inline void TCvDfInputWindow::InsertCurrent(uint32_t Hash) {
     // The fourth byte lies inside the look-ahead whenever a search has four bytes to
     // compare; only at the very end of the input may it lie past it (inside the buffer's
     // slack), when no search uses the four-byte chains any more.
-    const uint32_t Hash4 = FourByteHash(Load32(Buffer + P));
+    const uint32_t Hash4 = FourByteHash(Load32(Buffer + P), FFour->HashBits);
     uint16_t* Head4 = FFour->Head.get();
     FFour->Slots[Slot] = {static_cast<uint16_t>(P + 1 - Head4[Hash4]), ++FFour->BucketSeq[Hash]};
     Head4[Hash4] = static_cast<uint16_t>(P + 1);
@@ -281,7 +283,7 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
     uint32_t Key = Load32(Here + Offset);
     const uint8_t* AtOffset = Buffer + Offset;  // AtOffset + Candidate: the candidate's bytes at Offset
     const uint16_t LastSeq = static_cast<uint16_t>(CurrentSeq - 1);
-    int32_t Candidate = static_cast<int32_t>(Four.Head[FourByteHash(Key4)]) - 1;
+    int32_t Candidate = static_cast<int32_t>(Four.Head[FourByteHash(Key4, Four.HashBits)]) - 1;
     // Candidates whose first four bytes equal the current ones share its three-byte hash;
     // their place in that hash's walk is the difference of the numbers. Those from the
     // limit on were never examined by that walk, and older ones lie further still. The

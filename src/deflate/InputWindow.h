@@ -101,6 +101,11 @@ private:
   // never decide a match (matches are cut at the look-ahead end).
   static constexpr int32_t Slack = 16;
   static constexpr int32_t FourByteMinimumInput = 16384;
+  // From this input size on the four-byte chains have 2^17 heads instead of 2^15: on data
+  // with few matches most candidates of a chain are other four bytes of the same hash, and
+  // each costs a memory access; with four times the heads there are a quarter as many. A
+  // smaller input does not repay clearing the larger table.
+  static constexpr int64_t FourByteLargeInput = 1 << 20;
 
   void Refill();
   void Slide();
@@ -145,7 +150,9 @@ private:
   // in order (BucketSeq, TSlot::Seq), so that the place a candidate has in the walk above,
   // and thus whether the chain limit reaches it, is a subtraction.
   struct TFourByteChains {
-    static constexpr int32_t HashBits = 15;
+    // Heads: 2^HashBits. Any hash of the four bytes gives the same search result: the
+    // chains only skip positions whose first four bytes differ.
+    int32_t HashBits = 15;
     // Per chain slot, side by side so that a candidate costs one memory access: its link in
     // the four-byte chain (a distance, as in FChain) and its number among the positions of
     // its three-byte hash.

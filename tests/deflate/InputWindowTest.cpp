@@ -125,26 +125,32 @@ TEST(InputWindow, FindsTheLongestNearestMatchAcrossSlides) {
 TEST(InputWindow, LimitedSearchesVisitTheCandidatesOfTheHashChains) {
   // Short and long chain limits, sufficient lengths that stop early or never, and previous
   // matches as lazy matching passes them (the last position's match), across slides; the
-  // inputs are long enough for every way the window may take to the same result.
+  // inputs are long enough for every way the window may take to the same result. A window
+  // told of a source of a megabyte or more keeps a larger table of four-byte chains; its
+  // results must not differ.
   const TBytes Inputs[] = {TextLike(70000, 41), MixedBytes(70000, 42)};
   for (const TBytes& Data : Inputs) {
-    for (int32_t WindowSize : {4096, 32768}) {
-      for (int32_t ChainLimit : {4, 16, 64}) {
-        for (int32_t Sufficient : {8, 32, 258}) {
-          TWindowFixture F(Data, WindowSize, ChainLimit);
-          TReferenceWalk Reference(Data, WindowSize, ChainLimit);
-          int32_t Previous = 0;
-          for (int32_t P = 0; P + 3 <= static_cast<int32_t>(Data.size()); ++P) {
-            const TCvDfMatchInfo Expected = Reference.Search(P, Sufficient, Previous);
-            TCvDfMatchInfo M;
-            const bool Found = F.Window->FindBestMatch(Sufficient, Previous, M);
-            ASSERT_EQ(Found, Expected.Length != 0) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
-            ASSERT_EQ(M.Length, Expected.Length) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
-            if (Found) {
-              ASSERT_EQ(M.Distance, Expected.Distance) << WindowSize << " " << ChainLimit << " " << Sufficient << " at " << P;
+    for (int64_t Declared : {int64_t{0}, int64_t{1} << 20}) {
+      for (int32_t WindowSize : {4096, 32768}) {
+        for (int32_t ChainLimit : {4, 16, 64}) {
+          for (int32_t Sufficient : {8, 32, 258}) {
+            SCOPED_TRACE(testing::Message() << "declared " << Declared << ", window " << WindowSize << ", limit "
+                                            << ChainLimit << ", sufficient " << Sufficient);
+            TWindowFixture F(Data, WindowSize, ChainLimit, Declared);
+            TReferenceWalk Reference(Data, WindowSize, ChainLimit);
+            int32_t Previous = 0;
+            for (int32_t P = 0; P + 3 <= static_cast<int32_t>(Data.size()); ++P) {
+              const TCvDfMatchInfo Expected = Reference.Search(P, Sufficient, Previous);
+              TCvDfMatchInfo M;
+              const bool Found = F.Window->FindBestMatch(Sufficient, Previous, M);
+              ASSERT_EQ(Found, Expected.Length != 0) << "at " << P;
+              ASSERT_EQ(M.Length, Expected.Length) << "at " << P;
+              if (Found) {
+                ASSERT_EQ(M.Distance, Expected.Distance) << "at " << P;
+              }
+              Previous = Expected.Length;
+              F.Window->StepOne();
             }
-            Previous = Expected.Length;
-            F.Window->StepOne();
           }
         }
       }
