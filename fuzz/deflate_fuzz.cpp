@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Deflate.h"
+#include "InputWindow.h"
 #include "Streams.h"
 
 namespace {
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // the four-byte chains' table depend on it, so the bytes must be the same.
   TCvDeflateHelper Redeclared(Helper);
   Redeclared.SetOnProgressPercent(nullptr);
-  Redeclared.SetSourceSize(Input.size() >= (1u << 20) ? 0 : int64_t{1} << 20);
+  const int64_t Large = TCvDfInputWindow::FourByteLargeInput;
+  Redeclared.SetSourceSize(static_cast<int64_t>(Input.size()) >= Large ? Large - 1 : Large);
 
   TMemoryStream Source, Dest;
   if (!Input.empty()) Source.WriteBuffer(Input.data(), static_cast<int32_t>(Input.size()));

@@ -20,6 +20,13 @@ struct TCvDfMatchInfo {
 
 class TCvDfInputWindow {
 public:
+  // From this declared source size on, the four-byte chains (below) have 2^17 heads instead
+  // of 2^15: on data with few matches most candidates of a chain are other four bytes of the
+  // same hash, and each costs a memory access; with four times the heads there are a
+  // quarter as many. A smaller input does not repay clearing the larger table. The search
+  // results, and so the compressed bytes, are the same with either table.
+  static constexpr int64_t FourByteLargeInput = 1 << 16;
+
   // Reads the first chunk of Source at once. Source must stay seekable; offsets of
   // ReadSourceAt count from its position at this moment. WindowSize is a power of two.
   TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit);
@@ -101,11 +108,6 @@ private:
   // never decide a match (matches are cut at the look-ahead end).
   static constexpr int32_t Slack = 16;
   static constexpr int32_t FourByteMinimumInput = 16384;
-  // From this input size on the four-byte chains have 2^17 heads instead of 2^15: on data
-  // with few matches most candidates of a chain are other four bytes of the same hash, and
-  // each costs a memory access; with four times the heads there are a quarter as many. A
-  // smaller input does not repay clearing the larger table.
-  static constexpr int64_t FourByteLargeInput = 1 << 20;
 
   void Refill();
   void Slide();

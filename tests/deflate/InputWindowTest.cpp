@@ -126,11 +126,11 @@ TEST(InputWindow, LimitedSearchesVisitTheCandidatesOfTheHashChains) {
   // Short and long chain limits, sufficient lengths that stop early or never, and previous
   // matches as lazy matching passes them (the last position's match), across slides; the
   // inputs are long enough for every way the window may take to the same result. A window
-  // told of a source of a megabyte or more keeps a larger table of four-byte chains; its
-  // results must not differ.
+  // told of a large source keeps a larger table of four-byte chains; its results must not
+  // differ.
   const TBytes Inputs[] = {TextLike(70000, 41), MixedBytes(70000, 42)};
   for (const TBytes& Data : Inputs) {
-    for (int64_t Declared : {int64_t{0}, int64_t{1} << 20}) {
+    for (int64_t Declared : {int64_t{0}, TCvDfInputWindow::FourByteLargeInput}) {
       for (int32_t WindowSize : {4096, 32768}) {
         for (int32_t ChainLimit : {4, 16, 64}) {
           for (int32_t Sufficient : {8, 32, 258}) {
