@@ -246,8 +246,11 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
   } catch (const TReadAheadStopped&) {
   } catch (const std::bad_alloc&) {
     // Memory for reading it whole ran out: the loop reads the file as it goes, as it does
-    // the large ones, so the file is still archived.
-    Job.Steps.clear();
+    // the large ones, so the file is still archived. The loop may be reading the steps.
+    {
+      std::lock_guard<TSlimLock> Guard(FLock);
+      Job.Steps.clear();
+    }
     Job.Data.reset();
     Job.LeftToLoop = true;
   } catch (...) {
