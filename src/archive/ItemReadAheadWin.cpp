@@ -108,11 +108,12 @@ void TakeCompressionFields(TCvZipItem& Item, const TCvZipItem& Prepared) {
   R.VersionNeededToExtract = P.VersionNeededToExtract;
 }
 
-// Passes recorded steps to the archive's handlers, which may stop the item as they would
-// stop compressing it in the loop.
-void ShowSteps(TCvZipArchive& Archive, const std::vector<TProgressStep>& Steps) {
+// Passes the recorded steps from From on to the archive's handlers, which may stop the item
+// as they would stop compressing it in the loop.
+void ShowSteps(TCvZipArchive& Archive, const std::vector<TProgressStep>& Steps, size_t From) {
   bool Abort = false;
-  for (const TProgressStep& Step : Steps) {
+  for (size_t I = From; I < Steps.size(); ++I) {
+    const TProgressStep& Step = Steps[I];
     if (Step.Deflating) {
       Archive.DoProgressStep(Step.Percent);
     } else {
@@ -295,11 +296,11 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
     for (;;) {
       FChanged.wait(Guard, [&] { return Job.Done || Job.Steps.size() > Shown; });
       if (Job.Done) break;
-      std::vector<TProgressStep> Steps(Job.Steps.begin() + static_cast<std::ptrdiff_t>(Shown), Job.Steps.end());
+      const std::vector<TProgressStep> New(Job.Steps.begin() + static_cast<std::ptrdiff_t>(Shown), Job.Steps.end());
       Shown = Job.Steps.size();
       Guard.unlock();
       try {
-        ShowSteps(FArchive, Steps);
+        ShowSteps(FArchive, New, 0);
       } catch (...) {
         Guard.lock();
         Abandon(Job, Index, Unwanted);
@@ -316,9 +317,7 @@ std::unique_ptr<TStream> TCvItemReadAhead::Deliver(TCvZipItem& Item) {
   // other files than the loop would. A file left to the loop after all (memory ran out while
   // it was compressed) shows its steps again as the loop compresses it.
   if (Job.LeftToLoop || CurrentFolderName() != FFolder) return nullptr;
-  if (Shown < Job.Steps.size()) {
-    ShowSteps(FArchive, std::vector<TProgressStep>(Job.Steps.begin() + static_cast<std::ptrdiff_t>(Shown), Job.Steps.end()));
-  }
+  ShowSteps(FArchive, Job.Steps, Shown);
   if (Job.Error) std::rethrow_exception(Job.Error);
   TakeCompressionFields(Item, Job.Prepared);
   FinishedInPlace(Item, *Data);

@@ -50,7 +50,9 @@ void InitCommonControlsFromSystem() {
   if (!Library && GetLastError() == ERROR_INVALID_PARAMETER) {
     wchar_t Folder[MAX_PATH];
     const UINT Length = GetSystemDirectoryW(Folder, MAX_PATH);
-    if (Length > 0 && Length < MAX_PATH) Library = LoadLibraryW((std::wstring(Folder, Length) + L"\\comctl32.dll").c_str());
+    if (Length > 0 && Length < MAX_PATH) {
+      Library = LoadLibraryW((std::wstring(Folder, Length) + L"\\comctl32.dll").c_str());
+    }
   }
   using TInitCommonControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   const auto Init = Library ? reinterpret_cast<TInitCommonControlsEx>(
