@@ -28,13 +28,20 @@ wine_session_start() {
     cp /usr/share/wine/fonts/*.ttf "$fonts/"
   fi
   # Drive A: is a folder that Wine reports as a removable (floppy) drive, for the saves
-  # that write sets of disks. The drive type takes effect with the next wineserver.
-  mkdir -p "$win64/floppy-a"
+  # that write sets of disks and the exports to a USB stick. Drive R: is reported so too;
+  # the export tests map it to a small drive that fills up (a full stick). The drive type
+  # takes effect with the next wineserver.
+  mkdir -p "$win64/floppy-a" "$win64/export-cases/r"
   ln -sfn "$win64/floppy-a" "$WINEPREFIX/dosdevices/a:"
-  if ! grep -q '^"a:"="floppy"' "$WINEPREFIX/system.reg"; then
-    HOME="$wine_home" wine reg add 'HKLM\Software\Wine\Drives' /v a: /d floppy /f >/dev/null 2>&1
-    HOME="$wine_home" wineserver -w
-  fi
+  # Known to the server from its start, R: keeps its type when the tests map it again.
+  ln -sfn "$win64/export-cases/r" "$WINEPREFIX/dosdevices/r:"
+  local letter
+  for letter in a r; do
+    if ! grep -q "^\"$letter:\"=\"floppy\"" "$WINEPREFIX/system.reg"; then
+      HOME="$wine_home" wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d floppy /f >/dev/null 2>&1
+      HOME="$wine_home" wineserver -w
+    fi
+  done
   # A wineserver left from an earlier run may serve another display: start afresh.
   HOME="$wine_home" wineserver -k 2>/dev/null || true
   HOME="$wine_home" wineserver -p

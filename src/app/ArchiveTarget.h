@@ -3,6 +3,7 @@
 // never touched until the new one is complete.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Exceptions.h"
@@ -32,22 +33,33 @@ constexpr size_t LongestArchiveFolder = 259 - 11;
 // characters): choose a shorter folder". Part of CheckArchiveTarget.
 void CheckArchivePathLength(const std::string& Target);
 
-// Raises Exception when an existing file at Target is not a ZIP archive by its signature
-// ("PK" 3 4 or, for an empty archive, "PK" 5 6): the export would replace a program or a
-// document. An empty file counts as an archive only under this program's extension
-// ".QvZip". Part of CheckArchiveTarget.
+// The comment every archive of this program carries ("Quarven settings, MoveQUARVENFiles
+// 1.1.0"): it tells the program's archives from other ZIP files (documents such as .docx,
+// .odt or .jar are ZIP files too).
+std::string ArchiveCommentOfThisProgram();
+
+// Raises Exception ("... exists and is not an archive ...") when an existing file at Target
+// is not an archive of this program's, which the export may replace: one that carries its
+// comment, an empty file or a ZIP file (by its signature, "PK" 3 4 or "PK" 5 6) under the
+// program's extension ".QvZip" (archives of earlier versions carry no comment). Anything
+// else, a document or a program, stays untouched. Part of CheckArchiveTarget.
 void CheckTargetIsArchive(const std::string& Target);
 
 // Raises EArchiveTargetRefused when Target lies in InstallFolder or BaseFolder or below
 // them, the folders the export collects from: a new archive there could replace a settings
-// file or the program, and be collected by the next export. Target's folder must exist.
+// file or the program, and be collected by the next export. Folders are compared by what
+// they are (volume and file index), so that another drive letter, a mapped drive, a
+// junction or a link to them does not slip past. Target's folder must exist.
 void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
                                    const std::string& BaseFolder);
 
-// Held while one export writes the archive at Target: a second export to the same archive
-// stops at once with "Another export is writing ...". The lock is a hidden file beside the
-// archive (its name followed by ".lock") held open without sharing and deleted on closing,
-// so the system lets go of it when the process ends in any way.
+// Held while one export writes the archive at Target: a second export to the same archive,
+// however it spells the archive's path, stops at once with "Another export is writing
+// ...". The lock is a hidden file beside the archive (its long name followed by ".lock"),
+// created new, held open without sharing and deleted when it closes, so the system lets go
+// of it when the process ends in any way. A file already at that name is never taken over
+// unless it is provably an earlier lock of this program's (its content says so) that no
+// process holds; anything else there stops the export with a message that names it.
 class TArchiveLock {
 public:
   explicit TArchiveLock(const std::string& Target);
@@ -56,10 +68,13 @@ private:
   TFileHandle FFile;
 };
 
-// The name of the lock file of the archive at Target.
+// The name of the lock file of the archive at Target: beside it, from its long, full path.
 std::string ArchiveLockName(const std::string& Target);
 
-// Moves the finished, checked archive NewFile over Target in one step; a file another
-// program holds for a moment gets a few seconds. On failure Target is as it was, and the
-// message says why (as CheckArchiveTarget's do).
-void PutArchiveInPlace(TNewFileBeside& NewFile, const std::string& Target);
+// Makes the finished, checked archive NewFile permanent under Target's name, replacing the
+// old archive in one step. An old archive that another program holds for a moment (a virus
+// scanner) is waited for, as other held files are; BeforeEachAttempt runs before every
+// attempt and may stop the export (by raising). On failure Target is as it was, the new
+// file stays one the system deletes, and the message says why (as CheckArchiveTarget's do).
+void PutArchiveInPlace(TNewFileUntilPublished& NewFile, const std::string& Target,
+                       const std::function<void()>& BeforeEachAttempt);

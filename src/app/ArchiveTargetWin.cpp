@@ -2,13 +2,21 @@
 // the move over the old archive.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include "ArchiveTarget.h"
 #include "Exceptions.h"
+#include "FileStream.h"
 #include "Files.h"
 #include "Format.h"
 #include "Handles.h"
 #include "SystemErrors.h"
+#include "QvVersion.h"
 #include "TextCompare.h"
+#include "ZipRecords.h"
 
 namespace {
 bool IsFullPath(const std::string& Path) {
@@ -45,6 +53,121 @@ DWORD TryOpenForDeleting(const std::string& Target) {
   TFileHandle File(CreateFileA(Target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return File ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+}
+
+constexpr char ArchiveCommentStart[] = "Quarven settings, MoveQUARVENFiles ";
+
+// True when File is a ZIP file whose end record carries the comment of this program's
+// archives (of any version). Reads at most the end record and its comment.
+bool CarriesThisProgramsComment(TFileStream& File) {
+  if (FindEndOfCentralDirectory(File) < 0) return false;
+  TCvZipDirectoryFileFooter Footer;
+  try {
+    Footer.LoadFromStream(File);
+  } catch (const Exception&) {
+    return false;  // an end record cut short by the file's end
+  }
+  return Footer.Comment().rfind(ArchiveCommentStart, 0) == 0;
+}
+
+// Folder's long, full name with a final backslash, so that an 8.3 name or "..\" does not
+// make another name of the same folder.
+std::string CanonicalFolder(const std::string& Folder) {
+  std::string Full = FullPathOf(Folder);
+  char Long[MAX_PATH];
+  const DWORD Length = GetLongPathNameA(Full.c_str(), Long, MAX_PATH);
+  if (Length > 0 && Length < MAX_PATH) Full.assign(Long, Length);
+  return IncludeTrailingBackslash(Full);
+}
+
+// Target's long, full name: the long names of its folder and, when it exists, of the file
+// itself. An 8.3 name (BIG~1.QVZ) names the same file as the long one (big.QvZip).
+std::string LongPathOf(const std::string& Target) {
+  const std::string Full = FullPathOf(Target);
+  const std::string Folder = FolderOf(Full);
+  std::string Name = Full.substr(Folder.size());
+  if (!Name.empty() && Name.find_first_of("*?") == std::string::npos) {
+    WIN32_FIND_DATAA Found;
+    TFindHandle Find(FindFirstFileA(Full.c_str(), &Found));
+    if (Find) Name = Found.cFileName;
+  }
+  return CanonicalFolder(Folder) + Name;
+}
+
+// What a folder is, whatever its name: its volume and its index on that volume.
+struct TFileIdentity {
+  DWORD Volume;
+  DWORD IndexHigh;
+  DWORD IndexLow;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+std::optional<TFileIdentity> IdentityOf(const std::string& Folder) {
+  TFileHandle Handle(CreateFileA(Folder.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!Handle || !GetFileInformationByHandle(Handle.Get(), &Info)) return std::nullopt;
+  return TFileIdentity{Info.dwVolumeSerialNumber, Info.nFileIndexHigh, Info.nFileIndexLow};
+}
+
+// The identities of Folder (a full path ending in a backslash) and of every folder above it
+// up to its root; those that cannot be opened are left out.
+std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder) {
+  std::vector<TFileIdentity> Identities;
+  while (!Folder.empty()) {
+    if (const std::optional<TFileIdentity> Identity = IdentityOf(Folder)) Identities.push_back(*Identity);
+    const size_t Slash = Folder.find_last_of('\\', Folder.size() >= 2 ? Folder.size() - 2 : 0);
+    if (Slash == std::string::npos || Slash + 1 >= Folder.size()) break;
+    Folder.resize(Slash + 1);
+  }
+  return Identities;
+}
+
+// The content of every lock file, written when it is created: a file at a lock's name is
+// taken over only when it holds exactly this.
+constexpr char LockSignature[] =
+    "MoveQUARVENFiles export lock: an export is writing the archive beside this file.\r\n";
+
+DWORD WriteLockSignature(HANDLE Lock) {
+  DWORD Written = 0;
+  const DWORD Size = static_cast<DWORD>(sizeof LockSignature - 1);
+  if (!WriteFile(Lock, LockSignature, Size, &Written, nullptr)) return GetLastError();
+  return Written == Size ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_WRITE_FAULT);
+}
+
+// A lock that is being let go of (its deletion pending) cannot be opened for a moment.
+bool LockDeletionPending(const std::string& Name) {
+  const DWORD Attributes = GetFileAttributesA(Name.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// The file at the lock's name Name, already there: held by another process (another
+// export's live lock): a sharing violation; an earlier lock of this program's that nobody
+// holds (the computer stopped before the system could delete it): taken over into Lock,
+// to be deleted when it closes; anything else (a file of the user's, a folder):
+// ERROR_FILE_EXISTS, and the file is left exactly as it is.
+DWORD TakeOverEarlierLock(const std::string& Name, TFileHandle& Lock) {
+  TFileHandle Earlier(CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!Earlier) {
+    const DWORD Code = GetLastError();
+    if (HeldByAnotherProgram(Code)) return Code;
+    return Code == ERROR_ACCESS_DENIED && LockDeletionPending(Name) ? static_cast<DWORD>(ERROR_SHARING_VIOLATION)
+                                                                    : static_cast<DWORD>(ERROR_FILE_EXISTS);
+  }
+  char Content[sizeof LockSignature] = {};
+  DWORD Read = 0;
+  const bool Ours = ReadFile(Earlier.Get(), Content, sizeof Content, &Read, nullptr) &&
+                    Read == sizeof LockSignature - 1 && std::memcmp(Content, LockSignature, Read) == 0;
+  if (!Ours) return ERROR_FILE_EXISTS;
+  FILE_DISPOSITION_INFO Disposition{};
+  Disposition.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(Earlier.Get(), FileDispositionInfo, &Disposition, sizeof Disposition)) {
+    return GetLastError();
+  }
+  Lock = std::move(Earlier);
+  return ERROR_SUCCESS;
 }
 }  // namespace
 
@@ -84,44 +207,51 @@ void CheckArchivePathLength(const std::string& Target) {
                     ERROR_FILENAME_EXCED_RANGE);
 }
 
+std::string ArchiveCommentOfThisProgram() { return std::string(ArchiveCommentStart) + QV_VERSION_TEXT; }
+
 void CheckTargetIsArchive(const std::string& Target) {
-  TFileHandle File(CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!File) return;  // cannot be read: the check for replacing it says why
-  unsigned char Start[4] = {};
-  DWORD Read = 0;
-  if (!ReadFile(File.Get(), Start, sizeof Start, &Read, nullptr)) return;
-  const std::string Extension = ".QvZip";
-  const bool OurName = Target.size() >= Extension.size() &&
-                       SameTextIgnoringCase(Target.substr(Target.size() - Extension.size()), Extension);
-  if (Read == 0 && OurName) return;  // an archive of ours that an earlier run left empty
-  const bool Zip = Read == 4 && Start[0] == 'P' && Start[1] == 'K' &&
-                   ((Start[2] == 3 && Start[3] == 4) || (Start[2] == 5 && Start[3] == 6));
-  if (Zip) return;
+  TFileHandle Handle(CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!Handle) return;  // cannot be read: the check for replacing it says why
+  TFileStream File(Target, std::move(Handle));
+  try {
+    if (CarriesThisProgramsComment(File)) return;
+    const std::string Extension = ".QvZip";
+    const std::string Name = LongPathOf(Target);  // its 8.3 name has another extension
+    const bool OurName = Name.size() >= Extension.size() &&
+                         SameTextIgnoringCase(Name.substr(Name.size() - Extension.size()), Extension);
+    unsigned char Start[4] = {};
+    File.SetPosition(0);
+    const int32_t Read = File.Read(Start, sizeof Start);
+    if (Read == 0 && OurName) return;  // an archive of ours that an earlier run left empty
+    const bool Zip = Read == 4 && Start[0] == 'P' && Start[1] == 'K' &&
+                     ((Start[2] == 3 && Start[3] == 4) || (Start[2] == 5 && Start[3] == 6));
+    if (Zip && OurName) return;  // an archive of an earlier version, which wrote no comment
+  } catch (const EStreamError&) {
+    return;  // cannot be read: the check for replacing it says why
+  }
   throw Exception("\"" + Target + "\" exists and is not an archive: choose another name, or move the file away, " +
                   "then export again.");
 }
 
 void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
                                    const std::string& BaseFolder) {
-  // Compared by their long, full names, so that an 8.3 name or "..\" does not slip past.
-  auto Canonical = [](const std::string& Folder) {
-    std::string Full = FullPathOf(Folder);
-    char Long[MAX_PATH];
-    const DWORD Length = GetLongPathNameA(Full.c_str(), Long, MAX_PATH);
-    if (Length > 0 && Length < MAX_PATH) Full.assign(Long, Length);
-    if (Full.empty() || Full.back() != '\\') Full += '\\';
-    return Full;
-  };
-  const std::string Folder = Canonical(FolderOf(Target));
+  const std::string Folder = CanonicalFolder(FolderOf(FullPathOf(Target)));
+  const std::vector<TFileIdentity> Ancestors = IdentitiesUpFrom(Folder);
   const struct {
     const std::string& Path;
     const char* What;
   } Collected[] = {{InstallFolder, "installation folder"}, {BaseFolder, "settings folder"}};
   for (const auto& C : Collected) {
     if (C.Path.empty()) continue;
-    const std::string Inside = Canonical(C.Path);
-    if (Folder.size() >= Inside.size() && SameTextIgnoringCase(Folder.substr(0, Inside.size()), Inside)) {
+    const std::string Inside = CanonicalFolder(C.Path);
+    // By name, and by what the folder is: the same folder reached through another drive
+    // letter, a mapped drive, a junction or a link has another name.
+    bool Within = Folder.size() >= Inside.size() && SameTextIgnoringCase(Folder.substr(0, Inside.size()), Inside);
+    if (const std::optional<TFileIdentity> Identity = IdentityOf(Inside)) {
+      Within = Within || std::find(Ancestors.begin(), Ancestors.end(), *Identity) != Ancestors.end();
+    }
+    if (Within) {
       throw EArchiveTargetRefused("The archive \"" + Target + "\" would lie in the " + C.What + " \"" + Inside +
                                   "\", whose files the export collects: choose a place outside it for the archive " +
                                   "(the Desktop, say), then export again.");
@@ -129,24 +259,37 @@ void CheckArchiveOutsideCollection(const std::string& Target, const std::string&
   }
 }
 
-std::string ArchiveLockName(const std::string& Target) { return Target + ".lock"; }
+std::string ArchiveLockName(const std::string& Target) { return LongPathOf(Target) + ".lock"; }
 
 TArchiveLock::TArchiveLock(const std::string& Target) {
   const std::string Name = ArchiveLockName(Target);
   // A lock being let go of is in the way for a moment (its deletion pending): that is
   // waited for, as a file another program holds for a moment.
   const DWORD Error = RetryWhileLocked([&] {
-    FFile.Reset(CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+    FFile.Reset(CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (FFile) return static_cast<DWORD>(ERROR_SUCCESS);
+    if (FFile) return WriteLockSignature(FFile.Get());
     const DWORD Code = GetLastError();
-    const DWORD Attributes = GetFileAttributesA(Name.c_str());
-    const bool DeletePending = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    return Code == ERROR_ACCESS_DENIED && DeletePending ? static_cast<DWORD>(ERROR_SHARING_VIOLATION) : Code;
+    if (Code == ERROR_FILE_EXISTS || Code == ERROR_ALREADY_EXISTS) return TakeOverEarlierLock(Name, FFile);
+    return Code == ERROR_ACCESS_DENIED && LockDeletionPending(Name) ? static_cast<DWORD>(ERROR_SHARING_VIOLATION)
+                                                                    : Code;
   }, 5);
   if (Error == ERROR_SUCCESS) return;
   if (HeldByAnotherProgram(Error)) {
     throw EInOutError("Another export is writing \"" + Target + "\": wait for it to finish, then export again.", Error);
+  }
+  if (DirectoryExists(Name)) {
+    throw EInOutError(Format("The archive cannot be written beside \"%s\": a folder \"%s\" is in the way of its lock "
+                             "file. Rename or move that folder, or choose another place, then export again.",
+                             Target, Name),
+                      Error);
+  }
+  if (Error == ERROR_FILE_EXISTS) {
+    throw EInOutError(Format("The archive cannot be written beside \"%s\": the file \"%s\" is in the way of its lock "
+                             "file, and it is not one of this program's. Rename or move that file, or choose another "
+                             "place, then export again.",
+                             Target, Name),
+                      Error);
   }
   throw EInOutError(Format("The archive cannot be written beside \"%s\": its lock file \"%s\" cannot be made. %s "
                            "Choose another place, then export again.",
@@ -154,7 +297,17 @@ TArchiveLock::TArchiveLock(const std::string& Target) {
                     Error);
 }
 
-void PutArchiveInPlace(TNewFileBeside& NewFile, const std::string& Target) {
-  const DWORD Error = NewFile.MoveOver(Target);
+void PutArchiveInPlace(TNewFileUntilPublished& NewFile, const std::string& Target,
+                       const std::function<void()>& BeforeEachAttempt) {
+  const DWORD Error = RetryWhileLocked([&]() -> uint32_t {
+    if (BeforeEachAttempt) BeforeEachAttempt();
+    const uint32_t Code = NewFile.Publish(Target);
+    // The system refuses to replace a file that another program has open (without sharing
+    // its deletion) as "access denied": a hold to wait for, as a sharing violation is.
+    if (Code == ERROR_ACCESS_DENIED && HeldByAnotherProgram(TryOpenForDeleting(Target))) {
+      return ERROR_SHARING_VIOLATION;
+    }
+    return Code;
+  });
   if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
 }

@@ -58,20 +58,24 @@ std::string DesktopArchivePath();
 std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
 
 // The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive,
-// which then replaces any old file at ArchivePath. The new archive is written beside it
-// and takes its place only once complete; on any failure the old file stays as it was and
-// no file of this run remains. BeforeSave runs between collection and save. Files that
-// cannot be archived are added to LeftOut with their causes; returns how many are in the
-// archive. Before the new archive replaces anything it is read back and checked (zlib
-// inflates every entry); a difference fails the export. Failures that are not about one file (the temporary folder, the target drive)
+// which then replaces any old file at ArchivePath. The new archive is written beside it, as
+// a file that the system deletes when the process ends, and takes ArchivePath's place only
+// once complete and checked, in one rename; on any failure the old file stays as it was and
+// no file of this run remains. BeforeSave runs between collection and save; BeforePublish
+// before the check and before every attempt to put the archive in place (either may stop
+// the export by raising ECvUserAbort). Files that cannot be archived are added to LeftOut
+// with their causes; returns how many are in the archive. Before the new archive replaces
+// anything it is read back and checked (zlib inflates every entry); a difference fails the
+// export. Failures that are not about one file (the temporary folder, the target drive)
 // raise an exception whose message says what to do. A save stopped through the zipper's
 // progress events (Abort) raises ECvUserAbort and leaves the same as a failure.
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                   const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut);
+                   const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
+                   std::vector<TLeftOutFile>& LeftOut);
 
 // For tests: Hook runs on every new archive between its writing and its check (to damage
-// it, say); none by default.
-void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook);
+// it, say), with the new archive's file; none by default.
+void SetNewArchiveHook(std::function<void(TStream& NewArchive)> Hook);
 
 // True when File was left out for its name (renaming it helps: the same name as another
 // file, a name the code page cannot hold, a name ending in a dot or space), not for what

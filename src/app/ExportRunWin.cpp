@@ -262,17 +262,12 @@ void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
   }
 }
 
-std::function<void(const std::string&)> NewArchiveHook;
+std::function<void(TStream&)> NewArchiveHook;
 
-// Reads the new archive back from the disk and checks it with code that did not write it
-// (zlib inflates every entry), before it may replace anything. The file stays open, for
-// reading only, until it is in place: nothing can change it between its check and its
-// move, and the move (which needs others to share deletion) is still possible.
-TFileStream OpenCheckedArchive(const std::string& Path, const std::vector<TCvZipExpectedEntry>& Entries) {
-  TFileHandle Handle(CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!Handle) RaiseLastOSError("Cannot open the new archive \"" + Path + "\" to check it");
-  TFileStream File(Path, std::move(Handle));
+// Reads the new archive back from the disk through File and checks it with code that did
+// not write it (zlib inflates every entry), before it may replace anything.
+void CheckNewArchive(TFileStream& File, const std::vector<TCvZipExpectedEntry>& Entries) {
+  File.SetPosition(0);
   // The check reads record by record: through a buffer, not one system call per record.
   TReadBufferedStream Buffered(File);
   try {
@@ -281,14 +276,24 @@ TFileStream OpenCheckedArchive(const std::string& Path, const std::vector<TCvZip
     throw Exception(std::string("The new archive did not pass its check (") + Failure.what() +
                     "); the previous archive is kept");
   }
-  return File;
+}
+
+// Files beside the archive that look like unfinished archives of earlier runs are named in
+// the log, never removed: only a run that ended with the computer (a power cut) leaves
+// one, and the name alone does not tell it from a file of the user's.
+void LogUnfinishedFilesBeside(const std::string& ArchivePath) {
+  for (const std::string& Name : NewFileNamesBeside(ArchivePath)) {
+    LogAtLevel("A file named like an unfinished archive lies beside the archive: " + Name +
+                   " (an export that ended with the computer may have left it; it is left as it is)",
+               LogLevelInfo);
+  }
 }
 
 // Collects the catalogue's files into a new archive beside ArchivePath and puts it in
 // ArchivePath's place once complete; returns how many files it holds.
 int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                      const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut,
-                      TExportTotals& Totals) {
+                      const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
+                      std::vector<TLeftOutFile>& LeftOut, TExportTotals& Totals) {
   // The old archive stays as it is until the new one is complete: it is never opened,
   // extended or deleted first, and what cannot replace it is said before the work starts.
   // A place the user chose inside the folders collected from is refused; the Desktop's
@@ -299,13 +304,11 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   }
   CheckArchiveTarget(ArchivePath);
   const TArchiveLock Lock(ArchivePath);
-  // With the lock held, no other export writes beside this archive: new files there that
-  // nobody holds are what killed runs left.
-  if (const int Removed = RemoveLeftoversBeside(ArchivePath)) {
-    LogAtLevel(Format("Removed %d unfinished archive file(s) of earlier runs beside %s", Removed, ArchivePath),
-               LogLevelInfo);
-  }
-  TNewFileBeside NewArchive(ArchivePath);
+  LogUnfinishedFilesBeside(ArchivePath);
+  // The new archive is written and checked through this one open of its file, which the
+  // system deletes when the process ends in any way, until it is put in place.
+  TNewFileUntilPublished NewArchive(ArchivePath);
+  const std::unique_ptr<TFileStream> NewArchiveFile = NewArchive.OpenStream();
   Zipper.OnProcessItemFailure = [&LeftOut](TCvArchive& Sender, TCvArchiveItem* Item, TCvProcessType ProcessType,
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
     if (ProcessType != ptAdd) return;
@@ -325,7 +328,8 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   try {
     Zipper.SetForceArchiveKind(true);
     Zipper.SetArchiveKind(akZip);
-    Zipper.SetFileName(NewArchive.FileName());
+    Zipper.CreateArchiveInStream(*NewArchiveFile, NewArchive.FileName());
+    Zipper.SetArchiveComment(ArchiveCommentOfThisProgram());
     SetBaseFolder(Zipper, BaseFolder);
     Zipper.AddFilesByMask(AddSamplesFolderMasks(GetUserConfigurableFileMasks()), GetExcludedFileMasks(), 0);
     const std::string StoreFolder = QuarvenVirtualStoreFolder(GetProgramFolder(), BaseFolder);
@@ -343,14 +347,15 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     Zipper.CloseCurrentArchive();
     const int Archived = Collected - static_cast<int>(LeftOut.size() - RefusedAtCollection);
     if (Archived == 0) RaiseNoneReadable(LeftOut);
-    if (NewArchiveHook) NewArchiveHook(NewArchive.FileName());
+    if (NewArchiveHook) NewArchiveHook(*NewArchiveFile);
+    if (BeforePublish) BeforePublish();
     const ULONGLONG CheckStarted = GetTickCount64();
-    const TFileStream Checked = OpenCheckedArchive(NewArchive.FileName(), Totals.Entries);
+    CheckNewArchive(*NewArchiveFile, Totals.Entries);
     Totals.CheckMs = GetTickCount64() - CheckStarted;
-    PutArchiveInPlace(NewArchive, ArchivePath);
+    PutArchiveInPlace(NewArchive, ArchivePath, BeforePublish);
     return Archived;
   } catch (const ECvVMSException& Error) {
-    Zipper.FreeArchive();  // lets go of the new file, which NewArchive then deletes
+    Zipper.FreeArchive();  // lets go of the new file's stream before the file goes
     RaiseWorkFileFailure(Error);
   } catch (...) {
     Zipper.FreeArchive();
@@ -359,10 +364,11 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
 }
 }  // namespace
 
-void SetNewArchiveHook(std::function<void(const std::string& NewArchive)> Hook) { NewArchiveHook = std::move(Hook); }
+void SetNewArchiveHook(std::function<void(TStream& NewArchive)> Hook) { NewArchiveHook = std::move(Hook); }
 
 int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                   const std::function<void()>& BeforeSave, std::vector<TLeftOutFile>& LeftOut) {
+                   const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
+                   std::vector<TLeftOutFile>& LeftOut) {
   const std::string StoreFolder = QuarvenVirtualStoreFolder(GetProgramFolder(), BaseFolder);
   LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)%s", QV_VERSION_TEXT,
                     GetProgramFolder(), BaseFolder, BaseFolderRule(BaseFolder),
@@ -373,7 +379,7 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
   const ULONGLONG Started = GetTickCount64();
   TExportTotals Totals;
   try {
-    const int Archived = WriteFreshArchive(Zipper, BaseFolder, ArchivePath, BeforeSave, LeftOut, Totals);
+    const int Archived = WriteFreshArchive(Zipper, BaseFolder, ArchivePath, BeforeSave, BeforePublish, LeftOut, Totals);
     LogAtLevel(Format("Archive written and checked: %s, %d of %d settings files, %d bytes read, %d bytes in the "
                       "archive, in %d ms (the check %d ms); %s",
                       ArchivePath, Archived, Archived + static_cast<int>(LeftOut.size()), Totals.BytesIn,

@@ -98,6 +98,12 @@ void TStatus::FormPaint() {
                      // Cancelled while the files were collected: nothing is saved.
                      if (FCancelRequested) throw ECvUserAbort();
                    },
+                   [this] {
+                     // Cancelled during the check or while the old archive is waited for:
+                     // nothing is replaced.
+                     Application().ProcessMessages();
+                     if (FCancelRequested) throw ECvUserAbort();
+                   },
                    FLeftOut);
   } catch (const ECvUserAbort&) {
     // The new file is gone and the previous archive untouched: back to the main window,

@@ -195,10 +195,11 @@ int RunUnattended(const TCommandLine& Line) {
     Zipper.OnArchiveProgress = [](TCvArchive&, uint8_t, bool& Abort) { Abort = Interrupted; };
     Zipper.OnArchiveItemProgress = [](TCvArchive&, TCvArchiveItem*, uint8_t, bool& Abort) { Abort = Interrupted; };
     std::vector<TLeftOutFile> LeftOut;
-    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath,
-                                        [] {
-                                          if (Interrupted) throw ECvUserAbort();
-                                        },
+    // Ctrl+C is honoured until the archive is put in place; after that it is done.
+    const auto StopWhenInterrupted = [] {
+      if (Interrupted) throw ECvUserAbort();
+    };
+    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, StopWhenInterrupted, StopWhenInterrupted,
                                         LeftOut);
     Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", ArchivePath, Archived,
                       Archived + static_cast<int>(LeftOut.size()), BaseFolder));

@@ -388,6 +388,10 @@ void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& Centr
     R.SaveToStream(CentralDirectory);
   } catch (const ECvUserAbort&) {
     throw;
+  } catch (const ECvAbortProgress&) {
+    // A progress handler asked the compressor to stop: the save is stopped, as when a
+    // stored copy is stopped; the item did not fail.
+    throw ECvUserAbort();
   } catch (const ECvVMSException&) {
     throw;  // the temporary folder failed, not this item: no later item would fare better
   } catch (const ECvZipStreamFull&) {
@@ -559,8 +563,9 @@ TCvSpanLayout TCvZipArchive::PlanLayout(TStream& Old) {
   TCvSpanLayout Layout;
   Layout.Removable = IsRemovableDrive(ArchiveName());
   int64_t Capacity = DriveFreeSpace(ArchiveName());
-  if (FStubSize > 0) {
+  if (FStubSize > 0 || !OwnsStream()) {
     // The set's marker would overwrite the executable stub: such an archive stays one file.
+    // So does an archive on its caller's stream, which is one stream whatever the drive.
     Layout.MaySpan = false;
   } else if (Layout.Removable) {
     Layout.MaySpan = Old.Size() == 0;
@@ -579,6 +584,15 @@ void TCvZipArchive::WriteArchiveFile(TStream& Work, const TCvSpanLayout& Layout,
   if (auto* Memory = dynamic_cast<TMemoryStream*>(Stream())) {
     Memory->SetSize(0);
     Memory->CopyFrom(Work, 0);
+    return;
+  }
+  if (!OwnsStream()) {
+    // The caller's stream takes the whole archive in place of what it held.
+    Stream()->SetSize(0);
+    Stream()->SetPosition(0);
+    CopyToArchiveStream(Work, *Stream());
+    auto* File = dynamic_cast<TFileStream*>(Stream());
+    if (File && !FlushFileBuffers(File->Handle())) RaiseLastOSError("Cannot write \"" + ArchiveName() + "\"");
     return;
   }
   const std::string Name = ArchiveName();
@@ -607,7 +621,8 @@ bool TCvZipArchive::WritesStraightIntoFile(TStream& Old, const TCvSpanLayout& La
   for (int I = 0; I < Count(); ++I) {
     if (Item(I).Action == iaNone || Item(I).Action == iaMove) return false;
   }
-  return !FileExists(ArchiveName()) || IsEmptyFile(ArchiveName());
+  // A caller's empty stream is written as it stands; an archive file by its name.
+  return !OwnsStream() || !FileExists(ArchiveName()) || IsEmptyFile(ArchiveName());
 }
 
 // Writes the entries into the archive file as they are compressed, through a write buffer.
@@ -617,13 +632,30 @@ bool TCvZipArchive::WritesStraightIntoFile(TStream& Old, const TCvSpanLayout& La
 // archive's whole size, for a write that fails only stops the writing and the save goes on
 // counting the bytes.
 void TCvZipArchive::SaveStraightIntoFile(const TCvSpanLayout& Layout) {
+  if (!OwnsStream()) {
+    // The caller's stream (a file it holds, say): emptied again when the save fails.
+    TStream& Target = *Stream();
+    WriteStraight(Target, [&Target] { Target.SetSize(0); }, Layout);
+    SetSpanned(false);
+    return;
+  }
   const std::string Name = ArchiveName();
   CloseStream();
   CheckArchiveFileWritable(Name);
   TEmptyArchiveFile Target(Name);
+  WriteStraight(Target.File(), [&Target] { Target.Restore(); }, Layout);
+  Target.Close();
+  SetSpanned(false);
+  SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
+}
+
+// Assembles the archive into Target, an empty stream, through a write buffer, and writes a
+// file stream through to the disk. On failure Undo runs (it must not raise) before the
+// failure is raised again.
+void TCvZipArchive::WriteStraight(TStream& Target, const std::function<void()>& Undo, const TCvSpanLayout& Layout) {
   int64_t Size = -1;  // the archive's size, once assembled
   try {
-    TCvArchiveWriteStream Work(Target.File());
+    TCvArchiveWriteStream Work(Target);
     TMemoryStream NoOldArchive;
     AssembleArchive(Work, NoOldArchive, Layout);
     Size = Work.Size();
@@ -632,16 +664,18 @@ void TCvZipArchive::SaveStraightIntoFile(const TCvSpanLayout& Layout) {
     } catch (const std::exception& E) {
       throw ECvBadStream(std::current_exception(), E.what());
     }
-    if (!FlushFileBuffers(Target.File().Handle())) RaiseLastOSError("Cannot write \"" + Name + "\"");
+    auto* File = dynamic_cast<TFileStream*>(&Target);
+    if (File && !FlushFileBuffers(File->Handle())) RaiseLastOSError("Cannot write \"" + ArchiveName() + "\"");
   } catch (...) {
-    Target.Restore();
+    try {
+      Undo();
+    } catch (const std::exception&) {
+      // Emptying can only fail where the write failed too: that first failure is reported.
+    }
     // A write that failed because the drive filled up says so, not how it failed.
     if (Size >= 0) CheckRoomForArchive(Size);
     throw;
   }
-  Target.Close();
-  SetSpanned(false);
-  SetOwnedStream(std::make_unique<TCvSpanStream>(Name, fmOpenRead | fmShareDenyWrite));
 }
 
 // The archive file must be writable, as writing it in place would need.

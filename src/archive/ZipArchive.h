@@ -69,6 +69,7 @@ private:
   // Whether the save may write the archive file as it assembles it (see SaveArchive).
   bool WritesStraightIntoFile(TStream& Old, const TCvSpanLayout& Layout);
   void SaveStraightIntoFile(const TCvSpanLayout& Layout);
+  void WriteStraight(TStream& Target, const std::function<void()>& Undo, const TCvSpanLayout& Layout);
   // Puts the entries, the central directory and the end record into Work; true when they
   // make a set of parts.
   bool AssembleArchive(TStream& Work, TStream& Old, const TCvSpanLayout& Layout);

@@ -141,6 +141,11 @@ public:
   TCvArchiveEvent OnSave;
 
   void SetFileName(const std::string& Value) override;
+  // As setting FileName to Name where no file of that name exists, but the new, empty ZIP
+  // archive is written into Stream, which the caller owns and keeps until the archive is
+  // closed: CloseCurrentArchive saves the archive into it (one plain archive, never a set
+  // of parts). For a file that only the caller can reach, one nobody may open by name.
+  void CreateArchiveInStream(TStream& Stream, const std::string& Name);
   void SetArchiveComment(const std::string& Value) override;
   void ClearMeters() override;
   void BindArchive() override;

@@ -245,3 +245,13 @@ void TCvCustomZipper::SetFileName(const std::string& Value) {
   }
   NotifyChange();
 }
+
+void TCvCustomZipper::CreateArchiveInStream(TStream& Stream, const std::string& Name) {
+  SetFileName(std::string());  // saves and frees an archive that is open
+  if (FForceArchiveKind && FArchiveKind != akZip) throw ECvUnhandledType();
+  FFileName = Name;
+  FArchive = std::make_unique<TCvZipArchive>(Stream, Name);
+  BindArchive();
+  FArchiveKind = akZip;
+  NotifyChange();
+}

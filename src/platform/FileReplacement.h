@@ -1,15 +1,18 @@
-// Files that other programs may hold for a moment, and the one way a finished file takes
+// Files that other programs may hold for a moment, and the way a finished file takes
 // another's place: it is written under a new name in the same folder ("QVZxxxx.tmp") and
-// then moved over the old file in one step. Files of that name that no live process holds
-// are leftovers of a run that died, and may be removed.
+// then moved over the old file in one step. Only files this process created are ever
+// deleted or moved: a file of that name pattern may be the user's own.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Exceptions.h"
+#include "FileStream.h"
 #include "Handles.h"
 
 // True for the system's answers that mean another program has the file open just now.
@@ -51,7 +54,7 @@ bool DeleteFileRetrying(const std::string& Path);
 uint32_t MoveFileOver(const std::string& From, const std::string& To);
 
 // A new empty file in Beside's folder under a name of the pattern QVZxxxx.tmp that no file
-// had. It is created and held at once, so that nobody can take it for a leftover: while it
+// had. It is created and held at once, so that its name cannot be taken meanwhile: while it
 // is held, other processes may read and write it but not delete it. Raises EInOutError
 // when it cannot be created. A file neither kept nor moved is deleted by the destructor.
 class TNewFileBeside {
@@ -74,6 +77,36 @@ private:
   bool FKeep = false;
 };
 
-// Deletes the files of the pattern QVZxxxx.tmp in Beside's folder that no live process
-// holds (those a run left when it died); returns how many it deleted.
-int RemoveLeftoversBeside(const std::string& Beside);
+// A new file in Beside's folder (QVZxxxx.tmp, a name that no file had) that the system
+// deletes by itself when the last handle to it closes, however the process ends (killed,
+// crashed): until Publish renames it over its target, it is never a file of its own that
+// someone must clean up. Nobody else can delete it meanwhile, and on Windows nobody can
+// open it again, this process included: it is read and written only through OpenStream's
+// streams, which share this one open of the file. Raises EInOutError when it cannot be
+// created.
+class TNewFileUntilPublished {
+public:
+  explicit TNewFileUntilPublished(const std::string& Beside);
+  TNewFileUntilPublished(const TNewFileUntilPublished&) = delete;
+  TNewFileUntilPublished& operator=(const TNewFileUntilPublished&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  // A read-write stream over the file (another handle to the same open, with its own
+  // position in use only while it is the one read or written).
+  std::unique_ptr<TFileStream> OpenStream() const;
+  // One attempt to make the file permanent under Target's name, replacing a file there, in
+  // one step through the file's own handle. Returns ERROR_SUCCESS or the system's code;
+  // on failure the file is again one that the system deletes.
+  uint32_t Publish(const std::string& Target);
+  bool Published() const { return FPublished; }
+
+private:
+  std::string FFileName;
+  TFileHandle FFile;
+  bool FPublished = false;
+};
+
+// The names of the files of the pattern QVZxxxx.tmp in Beside's folder: a run that ended
+// with the computer (a power cut) may have left one. They are named, never removed: the
+// pattern alone does not tell them from a user's files.
+std::vector<std::string> NewFileNamesBeside(const std::string& Beside);

@@ -2,6 +2,9 @@
 // programs, on Windows.
 #include <windows.h>
 
+#include <algorithm>
+
+#include "CodePages.h"
 #include "Exceptions.h"
 #include "FileReplacement.h"
 #include "Files.h"
@@ -55,10 +58,9 @@ uint32_t MoveFileOver(const std::string& From, const std::string& To) {
 
 TNewFileBeside::TNewFileBeside(const std::string& Beside) {
   const std::string Folder = FolderOf(Beside);
-  // Created and held in one step: a name taken by the system and opened afterwards could
-  // be deleted in between by another run that cleans up. Holding it with read-attributes
-  // access alone, sharing reading and writing, lets this process write it through other
-  // handles while nobody can delete it.
+  // Created and held in one step, so that the name cannot be taken in between. Holding it
+  // with read-attributes access alone, sharing reading and writing, lets this process write
+  // it through other handles while nobody can delete it.
   const uint32_t Start = GetTickCount() ^ (GetCurrentProcessId() << 4);
   DWORD Error = ERROR_FILE_EXISTS;
   for (uint32_t Try = 0; Try < 0x10000 && (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS); ++Try) {
@@ -84,17 +86,85 @@ uint32_t TNewFileBeside::MoveOver(const std::string& Target) {
   return Error;
 }
 
-int RemoveLeftoversBeside(const std::string& Beside) {
+namespace {
+// Sets whether the system deletes the file of File when its last handle closes.
+uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete) {
+  FILE_DISPOSITION_INFO Disposition{};
+  Disposition.DeleteFile = Delete ? TRUE : FALSE;
+  return SetFileInformationByHandle(File, FileDispositionInfo, &Disposition, sizeof Disposition)
+             ? static_cast<uint32_t>(ERROR_SUCCESS)
+             : static_cast<uint32_t>(GetLastError());
+}
+}  // namespace
+
+TNewFileUntilPublished::TNewFileUntilPublished(const std::string& Beside) {
   const std::string Folder = FolderOf(Beside);
+  // Others may read it (the shell or a virus scanner looking into a new file) but neither
+  // write nor delete it: only this process changes it, and only Publish moves it.
+  const uint32_t Start = GetTickCount() ^ (GetCurrentProcessId() << 4);
+  DWORD Error = ERROR_FILE_EXISTS;
+  for (uint32_t Try = 0; Try < 0x10000 && (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS); ++Try) {
+    FFileName = NewFileName(Folder, Start + Try);
+    FFile.Reset(CreateFileA(FFileName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Error = FFile ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+  }
+  if (Error == ERROR_SUCCESS) Error = SetDeleteWhenClosed(FFile.Get(), true);
+  if (Error != ERROR_SUCCESS) {
+    // A file created but not made to go by itself is closed and deleted at once: it is ours.
+    if (FFile) {
+      FFile.Reset();
+      DeleteFileA(FFileName.c_str());
+    }
+    throw EInOutError(Format("Cannot create a new file beside \"%s\". %s", Beside, SysErrorMessage(Error)), Error);
+  }
+}
+
+std::unique_ptr<TFileStream> TNewFileUntilPublished::OpenStream() const {
+  HANDLE Duplicate = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), FFile.Get(), GetCurrentProcess(), &Duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    RaiseLastOSError("Cannot open \"" + FFileName + "\"");
+  }
+  return std::make_unique<TFileStream>(FFileName, TFileHandle(Duplicate));
+}
+
+uint32_t TNewFileUntilPublished::Publish(const std::string& Target) {
+  if (FPublished) return ERROR_SUCCESS;
+  const std::wstring Name = WideOf(Target, CP_ACP);
+  std::vector<uint8_t> Buffer(sizeof(FILE_RENAME_INFO) + Name.size() * sizeof(wchar_t));
+  auto* Rename = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
+  Rename->ReplaceIfExists = TRUE;
+  Rename->RootDirectory = nullptr;
+  Rename->FileNameLength = static_cast<DWORD>(Name.size() * sizeof(wchar_t));
+  std::copy(Name.begin(), Name.end(), Rename->FileName);
+  Rename->FileName[Name.size()] = L'\0';
+  // A file whose deletion is pending cannot be renamed: the deletion is called off for the
+  // rename only, and asked for again when the rename fails.
+  uint32_t Error = SetDeleteWhenClosed(FFile.Get(), false);
+  if (Error == ERROR_SUCCESS) {
+    Error = SetFileInformationByHandle(FFile.Get(), FileRenameInfo, Rename, static_cast<DWORD>(Buffer.size()))
+                ? static_cast<uint32_t>(ERROR_SUCCESS)
+                : static_cast<uint32_t>(GetLastError());
+    if (Error != ERROR_SUCCESS) SetDeleteWhenClosed(FFile.Get(), true);
+  }
+  if (Error != ERROR_SUCCESS) return Error;
+  FlushFileBuffers(FFile.Get());
+  FPublished = true;
+  FFileName = Target;
+  return ERROR_SUCCESS;
+}
+
+std::vector<std::string> NewFileNamesBeside(const std::string& Beside) {
+  const std::string Folder = FolderOf(Beside);
+  std::vector<std::string> Names;
   WIN32_FIND_DATAA Found;
   TFindHandle Find(FindFirstFileA((Folder + NewFilePrefix + "????" + NewFileExtension).c_str(), &Found));
-  if (!Find) return 0;
-  int Removed = 0;
+  if (!Find) return Names;
   do {
-    if ((Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsNewFileName(Found.cFileName)) continue;
-    // A live run holds its new file without sharing deletion: only a dead run's file can
-    // be deleted here.
-    if (DeleteFileA((Folder + Found.cFileName).c_str())) ++Removed;
+    if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsNewFileName(Found.cFileName)) {
+      Names.push_back(Folder + Found.cFileName);
+    }
   } while (FindNextFileA(Find.Get(), &Found));
-  return Removed;
+  return Names;
 }

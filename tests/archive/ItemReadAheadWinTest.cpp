@@ -133,14 +133,16 @@ TEST_F(ItemReadAhead, SavesGiveTheSameArchiveProgressAndFailuresAsTheLoop) {
 }
 
 TEST_F(ItemReadAhead, AbortsAskedInTheProgressEndAsInTheLoop) {
-  // Deflating: the item is left out and the save goes on; storing: the save stops.
+  // Deflating or storing, the save stops: an abort is the user's cancel, not a failure of
+  // the item.
   auto AbortHalfway = [](const std::string& Item, int Percent) { return Item == "noise1.ini" && Percent >= 50; };
   for (TCvZipSupportedMethod Method : {smDeflated, smStored}) {
     SCOPED_TRACE(testing::Message() << "method " << Method);
     const TSaveOutcome Loop = Save(InTheLoop, Method, doNormal, AbortHalfway);
     const TSaveOutcome Ahead = Save(Tight, Method, doNormal, AbortHalfway);
     ExpectSame(Loop, Ahead);
-    EXPECT_EQ(!Ahead.Error.empty(), Method == smStored) << Ahead.Error;
+    EXPECT_FALSE(Ahead.Error.empty());
+    for (const std::string& Failure : Ahead.Failures) EXPECT_NE(Failure.rfind("noise1.ini", 0), 0u) << Failure;
   }
 }
 

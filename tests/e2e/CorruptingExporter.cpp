@@ -18,9 +18,9 @@
 #include "ZipDirectory.h"
 
 namespace {
-// Offset of the byte that Damage names in the archive at Path, or -1.
-int64_t ByteToFlip(const std::string& Path, const std::string& Damage) {
-  TFileStream File(Path, fmOpenRead | fmShareDenyNone);
+// Offset of the byte that Damage names in the archive File, or -1.
+int64_t ByteToFlip(TStream& File, const std::string& Damage) {
+  File.SetPosition(0);
   TCvZipDirectoryFileFooter Footer;
   TZipDirectoryInfo Info;
   std::vector<TCvZipDirectoryFileHeader> Records;
@@ -41,13 +41,12 @@ int64_t ByteToFlip(const std::string& Path, const std::string& Damage) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string Damage = argv[1];
-  SetNewArchiveHook([Damage](const std::string& NewArchive) {
-    const int64_t Offset = ByteToFlip(NewArchive, Damage);
+  SetNewArchiveHook([Damage](TStream& File) {
+    const int64_t Offset = ByteToFlip(File, Damage);
     if (Offset < 0) {
       std::fprintf(stderr, "corrupting_exporter: no entry to damage as \"%s\"\n", Damage.c_str());
       return;
     }
-    TFileStream File(NewArchive, fmOpenReadWrite | fmShareExclusive);
     uint8_t Byte = 0;
     File.SetPosition(Offset);
     File.ReadBuffer(&Byte, 1);

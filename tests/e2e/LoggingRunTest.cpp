@@ -210,7 +210,7 @@ TEST(ExportWithDebugLog, ExportsCorrectlyAndTheLogShowsTheSharedPathFallBacks) {
     TModuleLifetime Modules;
     EXPECT_EQ(LoggerPropsPath(), Data.Path() + "logger.props");
     TCvZipper Zipper;
-    ExportSettings(Zipper, ResolveBaseFolder(Install.Path()), Out.Path() + "settings.QvZip", [] {}, LeftOut);
+    ExportSettings(Zipper, ResolveBaseFolder(Install.Path()), Out.Path() + "settings.QvZip", [] {}, [] {}, LeftOut);
   }
   LogHierarchy().Clear();
   SetAppLogger(nullptr);

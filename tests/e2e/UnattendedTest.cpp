@@ -272,6 +272,12 @@ TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
 namespace {
 const std::string OldArchiveBytes = "PK\x05\x06" + std::string(18, '\0');  // an empty archive from an earlier run
 
+// An empty ZIP file whose end record carries Comment.
+std::string ZipWithComment(const std::string& Comment) {
+  return "PK\x05\x06" + std::string(16, '\0') + static_cast<char>(Comment.size() & 0xFF) +
+         static_cast<char>(Comment.size() >> 8) + Comment;
+}
+
 // Files of Folder whose names start with Prefix ("QVZ" for new archives, "VMS" for work files).
 std::vector<std::string> FilesStartingWith(const std::string& Folder, const std::string& Prefix) {
   std::vector<std::string> Names;
@@ -630,6 +636,12 @@ TEST_F(Unattended, ArchivePlacesThatWouldHarmAFileOrCannotBeWrittenAreRefusedFir
        "Export failed: \"" + Out->Path() + "empty.txt\" exists and is not an archive" + Refused},
       {"an empty archive of ours", Out->Path() + "empty.QvZip", "", false, 0, ""},
       {"an earlier archive", Out->Path() + "old.QvZip", OldArchiveBytes, false, 0, ""},
+      {"a document that is a ZIP file", Out->Path() + "Thesis.docx", "PK\x03\x04" + std::string(40, 'd') + OldArchiveBytes,
+       false, 1, "Export failed: \"" + Out->Path() + "Thesis.docx\" exists and is not an archive" + Refused},
+      {"an empty ZIP file of another program", Out->Path() + "other.zip", OldArchiveBytes, false, 1,
+       "Export failed: \"" + Out->Path() + "other.zip\" exists and is not an archive" + Refused},
+      {"an archive of this program's under another name", Out->Path() + "carried.zip",
+       ZipWithComment("Quarven settings, MoveQUARVENFiles 1.0.0"), false, 0, ""},
       {"the program", InstallPath + "kvd.exe", "MZ", false, 2,
        "The archive \"" + InstallPath + "kvd.exe\" would lie in the installation folder \"" + InstallPath + "\", whose files "
        "the export collects: choose a place outside it for the archive (the Desktop, say), then export again."},
@@ -845,27 +857,34 @@ TEST_F(Unattended, SettingsFilesOfUniformDataJustPastTheCheckBuffersAreExported)
   KeepForCheckers(Archive, "uniform", Names);
 }
 
-TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceAndTheFirstOneLands) {
-  // Large enough that the first export still runs when the second one starts, also on a
-  // loaded machine.
+TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceWhateverItsSpellingAndTheFirstOneLands) {
+  // Large enough that the first export still runs when the others start, also on a loaded
+  // machine.
   Install->AddFile("photo.jpg", RandomBytes(60 << 20, 5));
-  const std::string Archive = Out->Path() + "twice.QvZip";
-  const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
-  PROCESS_INFORMATION First = StartExporter(Arguments);
+  const std::string Archive = Out->AddFile("the twice exported.QvZip", OldArchiveBytes);
+  char Short[MAX_PATH];
+  ASSERT_GT(GetShortPathNameA(Archive.c_str(), Short, MAX_PATH), 0u);
+  ASSERT_NE(std::string(Short), Archive);
+  PROCESS_INFORMATION First = StartExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
   ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", First.hProcess)) << "the first export ended too soon";
-  TProgramRun Second = RunExporter(Arguments);
-  EXPECT_EQ(Second.ExitCode, 1u) << Second.Out << Second.Err;
-  EXPECT_EQ(Second.Err, "Export failed: Another export is writing \"" + Archive +
-                            "\": wait for it to finish, then export again.\r\n");
+  // By the same name, and by the 8.3 name of the same file.
+  for (const std::string& Spelling : {Archive, std::string(Short)}) {
+    SCOPED_TRACE(Spelling);
+    TProgramRun Second = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Spelling + "\"");
+    EXPECT_EQ(Second.ExitCode, 1u) << Second.Out << Second.Err;
+    EXPECT_EQ(Second.Err, "Export failed: Another export is writing \"" + Spelling +
+                              "\": wait for it to finish, then export again.\r\n");
+  }
   EXPECT_EQ(EndOf(First), 0u);
   EXPECT_EQ(StoredNames(*ReadBack(Archive)),
             (std::vector<std::string>{"plot.xml", "photo.jpg", "kvd.ini", "samples/s.ini"}));
-  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"twice.QvZip"});  // the lock is gone too
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"the twice exported.QvZip"});  // the lock is gone too
 }
 
-TEST_F(Unattended, NothingOfAnExportKilledMidwayOutlivesTheNextExport) {
-  Install->AddFile("photo.jpg", RandomBytes(16 << 20, 3));
-  const std::string Archive = Out->Path() + "settings.QvZip";
+TEST_F(Unattended, NothingOfAnExportKilledMidwayRemainsEvenBeforeTheNextExport) {
+  // Large enough that the export still runs at the last moment, also on a fast machine.
+  Install->AddFile("photo.jpg", RandomBytes(60 << 20, 3));
+  const std::string Archive = Out->AddFile("settings.QvZip", OldArchiveBytes);
   const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
   const TTempFolder Temp("qvkilltemp");
   const TEnvironmentValue TempValue("TEMP", Temp.Path()), TmpValue("TMP", Temp.Path());
@@ -876,22 +895,73 @@ TEST_F(Unattended, NothingOfAnExportKilledMidwayOutlivesTheNextExport) {
     PROCESS_INFORMATION Run = StartExporter(Arguments);
     ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", Run.hProcess));
     Sleep(After);
+    ASSERT_EQ(WaitForSingleObject(Run.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended before it was killed";
     TerminateProcess(Run.hProcess, 9);
     EndOf(Run);
+    // The system has removed the new archive, the lock and the work file by itself.
+    EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+    EXPECT_TRUE(ReadFileBytes(Archive) == OldArchiveBytes) << "the old archive was replaced";
+    EXPECT_EQ(FilesOf(Temp.Path()), std::vector<std::string>{});
   }
-  // A leftover nobody holds goes; a file of that pattern that another program holds
-  // without letting it be deleted (another export's new file) stays.
-  Out->AddFile("QVZbeef.tmp", "a dead run's");
-  const std::string Held = Out->AddFile("QVZcafe.tmp", "a live run's");
-  TFileHandle Holder(CreateFileA(Held.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(Holder.Valid());
   TProgramRun Next = RunExporter(Arguments);
   EXPECT_EQ(Next.ExitCode, 0u) << Next.Out << Next.Err;
-  EXPECT_EQ(FilesOf(Out->Path()), (std::vector<std::string>{"QVZcafe.tmp", "settings.QvZip"}));
-  EXPECT_EQ(FilesOf(Temp.Path()), std::vector<std::string>{});  // no swap file
-  Holder.Reset();
-  DeleteFileA(Held.c_str());
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+}
+
+TEST_F(Unattended, TheUsersFilesNamedLikeTheExportsOwnSurviveEveryExport) {
+  const std::string Mine = "the user's own";
+  const std::string EarlierLock = "MoveQUARVENFiles export lock: an export is writing the archive beside this file.\r\n";
+  Out->AddFile("QVZ1234.tmp", Mine);
+  Out->AddFile("qvzBEEF.TMP", Mine);
+  Out->AddFile("x.QvZip.lock", Mine);
+  ASSERT_TRUE(CreateDirectoryA((Out->Path() + "folder.QvZip.lock").c_str(), nullptr));
+  const std::vector<std::string> UsersFiles = {"QVZ1234.tmp", "qvzBEEF.TMP", "x.QvZip.lock"};
+  TTempFolder NoSettings("qvnosettings");
+  NoSettings.AddFile("kvd.exe", "MZ");
+  const std::string NoSettingsFolder = NoSettings.Path().substr(0, NoSettings.Path().size() - 1);
+  struct Row {
+    const char* Case;
+    std::string Installation;
+    std::string Archive;  // in Out
+    DWORD ExitCode;
+    std::string Message;  // the start of standard error
+  };
+  const Row Rows[] = {
+      {"a good export", Folder, "settings.QvZip", 0, ""},
+      {"an export without settings files", NoSettingsFolder, "settings.QvZip", 1,
+       "Export failed: No settings files were found in"},
+      {"a user's file at the lock's name", Folder, "x.QvZip", 1,
+       "Export failed: The archive cannot be written beside \"" + Out->Path() + "x.QvZip\": the file \"" +
+           Out->Path() + "x.QvZip.lock\" is in the way of its lock file, and it is not one of this program's. Rename "
+           "or move that file, or choose another place, then export again."},
+      {"a folder at the lock's name", Folder, "folder.QvZip", 1,
+       "Export failed: The archive cannot be written beside \"" + Out->Path() + "folder.QvZip\": a folder \"" +
+           Out->Path() + "folder.QvZip.lock\" is in the way of its lock file."},
+      {"an earlier lock of this program's that nobody holds", Folder, "earlier.QvZip", 0, ""},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Case);
+    Out->AddFile("earlier.QvZip.lock", EarlierLock);
+    const std::vector<std::string> Before = FilesOf(Out->Path());
+    TProgramRun Run = RunExporter("/installdir=\"" + R.Installation + "\" /silent /archive=\"" + Out->Path() + R.Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, R.ExitCode) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err.rfind(R.Message, 0), 0u) << Run.Err;
+    for (const std::string& Name : UsersFiles) EXPECT_EQ(ReadFileBytes(Out->Path() + Name), Mine) << Name;
+    EXPECT_TRUE(DirectoryExists(Out->Path() + "folder.QvZip.lock"));
+    std::vector<std::string> After = FilesOf(Out->Path());
+    if (R.Archive == "earlier.QvZip") {
+      // Taken over and gone when the export ended; the archive is new.
+      EXPECT_EQ(std::count(After.begin(), After.end(), "earlier.QvZip.lock"), 0) << "the earlier lock stayed";
+      After.push_back("earlier.QvZip.lock");
+      std::sort(After.begin(), After.end());
+      EXPECT_EQ(std::count(Before.begin(), Before.end(), "earlier.QvZip"), 0);
+      After.erase(std::find(After.begin(), After.end(), "earlier.QvZip"));
+    } else if (R.ExitCode == 0 && std::count(Before.begin(), Before.end(), R.Archive) == 0) {
+      After.erase(std::find(After.begin(), After.end(), R.Archive));
+    }
+    EXPECT_EQ(After, Before);
+  }
+  RemoveDirectoryA((Out->Path() + "folder.QvZip.lock").c_str());
 }
 
 TEST_F(Unattended, NothingToArchiveFailsTheExportAndKeepsTheArchiveThere) {
@@ -1124,4 +1194,67 @@ TEST_F(Unattended, AKvdIniThatOnlyTheVirtualStoreHoldsNamesTheDataFolder) {
   EXPECT_EQ(Run.ExitCode, 0u) << Run.Out << Run.Err;
   EXPECT_NE(Run.Out.find("settings files from " + Data.Path() + ")"), std::string::npos) << Run.Out;
   ExpectEntries(Archive, {{"d.ini", "[data]"}});
+}
+
+namespace {
+// The volume label of the drive whose root is Root ("A:\\").
+std::string VolumeLabel(const std::string& Root) {
+  char Label[MAX_PATH + 1] = {};
+  GetVolumeInformationA(Root.c_str(), Label, sizeof Label, nullptr, nullptr, nullptr, nullptr, 0);
+  return Label;
+}
+}  // namespace
+
+TEST_F(Unattended, AnArchiveOnARemovableDriveIsOnePlainArchiveAndAFullOneSaysSo) {
+  // A: is a removable drive with room; R: a removable drive of 1 MB (export_cases.sh).
+  ASSERT_EQ(GetDriveTypeA("A:\\"), static_cast<UINT>(DRIVE_REMOVABLE)) << "set up by the Wine session";
+  const std::string Archive = "A:\\stick settings.QvZip";
+  const std::string Label = VolumeLabel("A:\\");
+  for (int Run = 0; Run < 2; ++Run) {
+    SCOPED_TRACE(Run);
+    TProgramRun Result = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Result.ExitCode, 0u) << Result.Out << Result.Err;
+    EXPECT_EQ(ReadFileBytes(Archive).substr(0, 4), "PK\x03\x04");
+    EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+  }
+  EXPECT_EQ(VolumeLabel("A:\\"), Label);
+  DeleteFileA(Archive.c_str());
+  if (!DriveMapped('R')) {
+    std::printf("skipped the full removable drive: it is not mapped (mounting needs root)\n");
+    return;
+  }
+  ASSERT_EQ(GetDriveTypeA("R:\\"), static_cast<UINT>(DRIVE_REMOVABLE));
+  Install->AddFile("photo.jpg", RandomBytes(2 << 20, 13));  // more than the drive holds
+  const std::string FullLabel = VolumeLabel("R:\\");
+  const std::vector<std::string> Before = FilesOf("R:\\");
+  TProgramRun Full = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=R:\\settings.QvZip");
+  EXPECT_EQ(Full.ExitCode, 1u) << Full.Out << Full.Err;
+  EXPECT_EQ(Full.Err.rfind("Export failed: There is not enough space on drive R: to write the archive", 0), 0u)
+      << Full.Err;
+  EXPECT_EQ(VolumeLabel("R:\\"), FullLabel);
+  EXPECT_EQ(FilesOf("R:\\"), Before);
+}
+
+TEST_F(Unattended, TheInstallationReachedThroughAnotherNameIsRefusedAsTheArchivesPlace) {
+  const std::string Refused = "The archive \"";
+  // Another drive letter for the installation's folder (as "subst" or a mapped drive makes
+  // one), and a link to it in the output folder.
+  const std::string Drive = UnixPathOf("C:\\") + "../dosdevices/s:";
+  const std::string Link = Out->Path() + "link";
+  for (const std::string& Name : {Drive, UnixPathOf(Out->Path()) + "link"}) {
+    PROCESS_INFORMATION MakeLink = StartUnixProgram("/bin/ln -sfn \"" + UnixPathOf(Folder) + "\" \"" + Name + "\"");
+    EndOf(MakeLink);
+  }
+  ASSERT_TRUE(DirectoryExists("S:\\samples")) << "the drive was not made";
+  ASSERT_TRUE(DirectoryExists(Link)) << "the link was not made";
+  for (const std::string& Archive : {std::string("S:\\settings.QvZip"), std::string("S:\\samples\\settings.QvZip"),
+                                     Link + "\\settings.QvZip"}) {
+    SCOPED_TRACE(Archive);
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    EXPECT_EQ(Run.ExitCode, 2u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err.rfind(Refused + Archive + "\" would lie in the installation folder", 0), 0u) << Run.Err;
+    EXPECT_FALSE(FileExists(Archive));
+  }
+  PROCESS_INFORMATION RemoveLinks = StartUnixProgram("/bin/rm \"" + Drive + "\" \"" + UnixPathOf(Out->Path()) + "link\"");
+  EndOf(RemoveLinks);
 }

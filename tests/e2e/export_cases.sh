@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prepares what the unattended export tests need from outside Wine:
-# - two small drives in the build's Wine prefix for the tests of full disks: Q: for the
-#   archive and T: for a temporary folder, each a 1 MB tmpfs that an export fills up.
+# - three small drives in the build's Wine prefix for the tests of full disks: Q: for the
+#   archive, T: for a temporary folder and R: for a full USB stick (the Wine session reports
+#   R: as removable), each a 1 MB tmpfs that an export fills up.
 #   Mounting needs root; without it nothing is mapped and those tests skip, saying why.
 # - installations whose files have names that Windows programs cannot make themselves:
 #   names that differ only in case (Wine finds an existing file whatever the case) and
@@ -13,7 +14,7 @@
 #   export_cases.sh setup|cleanup PREFIX FOLDER
 set -u
 action=$1 prefix=$2 folder=$3
-drives=(q t)
+drives=(q t r)
 
 unmap_drives() {
   for d in "${drives[@]}"; do
@@ -34,7 +35,7 @@ map_drives() {
     fi
     ln -sfn "$folder/$d" "$prefix/dosdevices/$d:"
   done
-  echo "export_cases: Q: and T: mapped, 1 MB each"
+  echo "export_cases: Q:, T: and R: mapped, 1 MB each"
 }
 
 # install CASE NAME...: an installation (kvd.exe) holding a small file of each name.
