@@ -207,7 +207,7 @@ void CheckArchivePathLength(const std::string& Target) {
                     ERROR_FILENAME_EXCED_RANGE);
 }
 
-std::string ArchiveCommentOfThisProgram() { return std::string(ArchiveCommentStart) + QV_VERSION_TEXT; }
+std::string ArchiveCommentOfThisProgram() { return std::string(ArchiveCommentStart) + QV_VERSION_NUMBER; }
 
 void CheckTargetIsArchive(const std::string& Target) {
   TFileHandle Handle(CreateFileA(Target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,20 @@
 struct TImageFacts {
   bool IsImage = false;                 // a readable Windows program image
   bool IsX86 = false;                   // built for 32-bit x86 (IMAGE_FILE_MACHINE_I386)
-  bool DeclaresExecutionLevel = false;  // its embedded manifest holds requestedExecutionLevel
+  bool HasManifest = false;             // it embeds the process manifest (type 24, id 1)
+  bool DeclaresExecutionLevel = false;  // that manifest holds requestedExecutionLevel
 };
 
-// Reads the facts from the bytes of an image file; damaged or foreign bytes give
-// IsImage false, never an error.
+// Reads Count bytes of an image at Offset into Out; false when the image does not hold them.
+using TImageReader = std::function<bool(uint64_t Offset, uint32_t Count, uint8_t* Out)>;
+
+// Reads the facts from an image as the loader does, and only what they need: its headers
+// (at most 96 sections), three resource directories (type 24, id 1, its first language)
+// and the manifest (at most 1 MB), each once; about a megabyte at most, whatever the
+// image. Damaged, foreign or hostile bytes (a directory that loops, offsets past the end)
+// give IsImage false, never an error.
+TImageFacts InspectImage(const TImageReader& Read);
+// The same over the bytes of an image file in memory.
 TImageFacts InspectImage(const std::vector<uint8_t>& Image);
 
 // True when a manifest's text holds a requestedExecutionLevel element (UTF-8, or UTF-16
@@ -25,8 +35,8 @@ TImageFacts InspectImage(const std::vector<uint8_t>& Image);
 bool ManifestDeclaresExecutionLevel(const std::string& Manifest);
 
 // Whether Windows redirects the program's writes: a 32-bit x86 image that declares no
-// level, neither in its embedded manifest nor in ManifestBeside (the text of a
-// "kvd.exe.manifest" beside it; empty when there is none).
+// level in its manifest: the embedded one, or when it has none ManifestBeside (the text of
+// a "kvd.exe.manifest" beside it; empty when there is none).
 bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside);
 
 // True when Path lies in Folder or below it (compared without regard to case, on whole

@@ -908,6 +908,23 @@ TEST_F(Unattended, NothingOfAnExportKilledMidwayRemainsEvenBeforeTheNextExport) 
   EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
 }
 
+TEST_F(Unattended, AnOldArchiveTakenByAnotherProgramDuringTheExportIsNamedAtTheMove) {
+  Install->AddFile("photo.jpg", RandomBytes(8 << 20, 17));
+  const std::string Archive = Out->AddFile("settings.QvZip", OldArchiveBytes);
+  PROCESS_INFORMATION Run = StartExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+  ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", Run.hProcess)) << "the export ended too soon";
+  // Past the checks before the work: another program opens the old archive without letting
+  // it be replaced, and keeps it open. The move waits for it a few seconds, then says why.
+  TFileHandle Holder(CreateFileA(Archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(Holder.Valid());
+  const ULONGLONG Started = GetTickCount64();
+  EXPECT_EQ(EndOf(Run), 1u);
+  EXPECT_GE(GetTickCount64() - Started, 4000u) << "the move did not wait for the other program";
+  Holder.Reset();
+  EXPECT_TRUE(ReadFileBytes(Archive) == OldArchiveBytes) << "the old archive was replaced";
+  EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+}
+
 TEST_F(Unattended, TheUsersFilesNamedLikeTheExportsOwnSurviveEveryExport) {
   const std::string Mine = "the user's own";
   const std::string EarlierLock = "MoveQUARVENFiles export lock: an export is writing the archive beside this file.\r\n";
@@ -1245,6 +1262,11 @@ TEST_F(Unattended, TheInstallationReachedThroughAnotherNameIsRefusedAsTheArchive
     PROCESS_INFORMATION MakeLink = StartUnixProgram("/bin/ln -sfn \"" + UnixPathOf(Folder) + "\" \"" + Name + "\"");
     EndOf(MakeLink);
   }
+  // start /unix does not wait for the program it starts.
+  for (const ULONGLONG Deadline = GetTickCount64() + 10000;
+       (!DirectoryExists("S:\\samples") || !DirectoryExists(Link)) && GetTickCount64() < Deadline;) {
+    Sleep(20);
+  }
   ASSERT_TRUE(DirectoryExists("S:\\samples")) << "the drive was not made";
   ASSERT_TRUE(DirectoryExists(Link)) << "the link was not made";
   for (const std::string& Archive : {std::string("S:\\settings.QvZip"), std::string("S:\\samples\\settings.QvZip"),
@@ -1257,4 +1279,9 @@ TEST_F(Unattended, TheInstallationReachedThroughAnotherNameIsRefusedAsTheArchive
   }
   PROCESS_INFORMATION RemoveLinks = StartUnixProgram("/bin/rm \"" + Drive + "\" \"" + UnixPathOf(Out->Path()) + "link\"");
   EndOf(RemoveLinks);
+  // Gone before the output folder is removed, which would otherwise go through the link.
+  for (const ULONGLONG Deadline = GetTickCount64() + 10000; DirectoryExists(Link) && GetTickCount64() < Deadline;) {
+    Sleep(20);
+  }
+  EXPECT_FALSE(DirectoryExists(Link));
 }
