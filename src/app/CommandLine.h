@@ -24,6 +24,16 @@ struct TCommandLine {
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);
 
+#if defined(_WIN32)
+// The arguments as the user typed them (UTF-16), each converted exactly to the code page
+// CodePage (the system's ANSI code page by default; see ExactAnsiOf) and parsed. An
+// argument that the code page cannot hold exactly is refused by name: the ANSI command
+// line would hold a look-alike ("Ｃ：＼Ｑuarven" read as C:\Quarven, another folder).
+TCommandLine ParseWideCommandLine(const std::vector<std::wstring>& Arguments, unsigned CodePage = 0);
+// The program's own arguments (GetCommandLineW, without the program's name), parsed so.
+TCommandLine ProgramCommandLine();
+#endif
+
 // The usage text.
 std::string CommandLineUsage();
 

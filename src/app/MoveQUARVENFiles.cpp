@@ -14,7 +14,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   bool Silent = false;
   try {
-    const TCommandLine Line = ParseCommandLine(std::vector<std::string>(__argv + 1, __argv + __argc));
+    const TCommandLine Line = ProgramCommandLine();
     Silent = Line.Silent;
     TModuleLifetime Modules;
     if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);

@@ -52,10 +52,24 @@ using TCvRetryWait = std::function<bool(uint32_t Milliseconds)>;
 // archive's settings say.
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source);
 
+// What a file was at a moment: its size, and the times the system sets when it is written
+// (last write) or changed in any way (change). A file rewritten at the same size has other
+// times; a program that sets the last-write time back cannot set the change time.
+struct TCvFileStamp {
+  int64_t Size = 0;
+  int64_t LastWriteTime = 0;
+  int64_t ChangeTime = 0;
+  bool operator==(const TCvFileStamp&) const = default;
+};
+
+// The stamp of the open File; false when the system cannot tell.
+bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp);
+
 // The steps of InsertFile: opens the item's disk file from the current folder, and sets
-// the item's attributes, size and last-write time from it. While another program has the
-// file open, Wait comes before each further try; the last failure is raised.
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait);
+// the item's attributes, size and last-write time from it; Opened gets the file's stamp.
+// While another program has the file open, Wait comes before each further try; the last
+// failure is raised.
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait, TCvFileStamp& Opened);
 // Raised when a file gives other bytes than the size found at its opening promised: it
 // changed while it was read, and an entry of it would not match what it holds.
 class ECvFileChanged : public ECvException {
@@ -63,12 +77,14 @@ public:
   explicit ECvFileChanged(const std::string& Path) : ECvException("The file \"" + Path + "\" changed while it was read") {}
 };
 
-// An item's open file read as it was at its opening: exactly Size bytes (the size
-// OpenItemFile found), however it grows meanwhile. Reading raises ECvFileChanged when the
-// file ends before that; CheckUnchanged raises it when the file's size is another by now.
+// An item's open file read as it was at its opening: exactly the size OpenItemFile found,
+// however it grows meanwhile. Reading raises ECvFileChanged when the file ends before that;
+// CheckUnchanged raises it when the file's stamp is another by now (its size, or its times:
+// a file rewritten at the same size while it was read holds parts of two versions).
 class TCvOpenedFileSource : public TStream {
 public:
-  TCvOpenedFileSource(TFileStream& File, int64_t Size) : FFile(File), FSize(Size) {}
+  TCvOpenedFileSource(TFileStream& File, const TCvFileStamp& Opened)
+      : FFile(File), FOpened(Opened), FSize(Opened.Size) {}
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -78,6 +94,7 @@ public:
 
 private:
   TFileStream& FFile;
+  TCvFileStamp FOpened;
   int64_t FSize;
   int64_t FPosition = 0;
 };

@@ -179,7 +179,18 @@ uint32_t TCvSpanLayout::OffsetOf(int64_t Position) const {
   return static_cast<uint32_t>(Position - DiskOf(Position) * Capacity);
 }
 
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait) {
+bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp) {
+  FILE_BASIC_INFO Basic;
+  LARGE_INTEGER Length;
+  if (!GetFileInformationByHandleEx(File.Handle(), FileBasicInfo, &Basic, sizeof Basic) ||
+      !GetFileSizeEx(File.Handle(), &Length)) {
+    return false;
+  }
+  Stamp = {Length.QuadPart, Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
+  return true;
+}
+
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait, TCvFileStamp& Opened) {
   std::string Path = Item.DiskPath;
   if (Path.size() >= MAX_PATH) {
     throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
@@ -196,9 +207,6 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
       }
     }
   }
-  // Attributes, size and last-write time in one question to the open file: every call
-  // costs a round trip to the system (to the server, under Wine), and a save asks it
-  // thousands of times.
   // Attributes and last-write time in one question to the open file, the size in another:
   // each call is a round trip to the system (to the server, under Wine), and a save asks
   // thousands of times. (The whole-file information costs more than both under Wine.)
@@ -210,6 +218,7 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
   }
   Item.SetExternalFileAttributes(Basic.FileAttributes);
   const int64_t Size = Length.QuadPart;
+  Opened = {Size, Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
   if (Size > MaxItemSize) {
     throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
   }
@@ -243,21 +252,22 @@ int64_t TCvOpenedFileSource::Seek(int64_t Offset, TSeekOrigin Origin) {
 void TCvOpenedFileSource::SetSize(int64_t) { throw EWriteError("A file being archived is not written"); }
 
 void TCvOpenedFileSource::CheckUnchanged() {
-  LARGE_INTEGER Length;
-  if (GetFileSizeEx(FFile.Handle(), &Length) && Length.QuadPart != FSize) throw ECvFileChanged(FFile.FileName());
+  TCvFileStamp Now;
+  if (FileStampOf(FFile, Now) && Now != FOpened) throw ECvFileChanged(FFile.FileName());
 }
 
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   std::unique_ptr<TFileStream> File;
+  TCvFileStamp Opened;
   {
     TCurrentFolder Folder(Archive.BaseDirectory());
     File = OpenItemFile(Item, [](uint32_t Milliseconds) {
       Sleep(Milliseconds);
       return true;
-    });
+    }, Opened);
   }
   // The entry holds the file as it was opened: its size then, and exactly that many bytes.
-  TCvOpenedFileSource Source(*File, Item.UncompressedSize());
+  TCvOpenedFileSource Source(*File, Opened);
   TArchiveItemProgress Progress(Archive);
   CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, ItemStream);
   Source.CheckUnchanged();

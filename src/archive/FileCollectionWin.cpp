@@ -41,21 +41,8 @@ struct TFoundFile {
   int64_t Size;
 };
 
-// Name in the ANSI code page, and whether that is exactly Name. The ANSI functions would
-// give a look-alike ("best fit") for many characters the page lacks: full-width '．．＼'
-// becomes '..\' and 'Ａ' becomes 'A', names of other files. Without best fit such a
-// character becomes '?', and only a name that converts back to itself is exact.
-std::string AnsiName(const std::wstring& Name, bool& Exact) {
-  BOOL UsedDefault = FALSE;
-  const int Length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), static_cast<int>(Name.size()),
-                                         nullptr, 0, "?", &UsedDefault);
-  std::string Result(static_cast<size_t>(Length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Name.data(), static_cast<int>(Name.size()), Result.data(), Length,
-                      "?", &UsedDefault);
-  Exact = !UsedDefault && WideOf(Result, CP_ACP) == Name;
-  if (!Exact && Result.find('?') == std::string::npos) Result += '?';  // never a name another file has
-  return Result;
-}
+// Name in the ANSI code page, and whether that is exactly Name (see ExactAnsiOf).
+std::string AnsiName(const std::wstring& Name, bool& Exact) { return ExactAnsiOf(Name, Exact); }
 
 // The entries of the folders one collection searches, each folder listed once: a mask list
 // names the same folder many times, and listing a folder is the costly part of a search.

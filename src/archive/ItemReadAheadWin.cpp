@@ -222,10 +222,11 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     // A file another program holds is tried again here, and not again by the loop, which
     // takes the outcome. The wait lets go of the lock, so that the other workers and the
     // loop go on meanwhile, and it ends early when the save stops.
+    TCvFileStamp Opened;
     std::unique_ptr<TFileStream> File = OpenItemFile(Job.Prepared, [this](uint32_t Milliseconds) {
       std::unique_lock<TSlimLock> Guard(FLock);
       return !FChanged.wait_for(Guard, std::chrono::milliseconds(Milliseconds), [this] { return FStop.load(); });
-    });
+    }, Opened);
     const int64_t Size = Job.Prepared.UncompressedSize();  // as opening it found it
     if (Size > FLimits.LargestFile) {
       Job.LeftToLoop = true;
@@ -235,7 +236,9 @@ void TCvItemReadAhead::Prepare(TJob& Job, size_t Index) {
     auto Source = std::make_unique<TMemoryStream>();
     ReadAll(*File, *Source, Size, FStop);
     // The entry holds the file as it was opened, or nothing: as the loop's reading does.
-    if (Source->Size() != Size) throw ECvFileChanged(File->FileName());
+    // A file rewritten meanwhile, at the same size too, has another stamp.
+    TCvFileStamp Now;
+    if (Source->Size() != Size || (FileStampOf(*File, Now) && Now != Opened)) throw ECvFileChanged(File->FileName());
     File.reset();
     TRecordedProgress Progress(Job.Steps, FLock, FChanged, FStop, Job.Abandoned);
     Job.Data = std::make_unique<TCvVirtualMemoryStream>(FSwapFolder);

@@ -1073,6 +1073,38 @@ TEST_F(Unattended, ALargeFileThatGrowsWhileItIsReadIsArchivedAsReadOrNamed) {
   EXPECT_EQ(StoredNames(*ReadBack(Archive)), Names);
 }
 
+TEST_F(Unattended, AFileRewrittenAtTheSameSizeWhileItIsReadIsLeftOutAndNamed) {
+  // Read whole ahead of the save (under 64 MB), and read as the save compresses (beyond).
+  for (const size_t Size : {size_t(40) << 20, size_t(70) << 20}) {
+    SCOPED_TRACE(Size);
+    const std::string Rewritten = Install->AddFile("photo.jpg", RandomBytes(Size, 19));
+    const std::string Archive = Out->Path() + "rewritten.QvZip";
+    // As a program outside Windows' file sharing would (one on a file server): blocks of the
+    // file written anew in place, its size unchanged, until the stop file appears.
+    const std::string Script = Out->AddFile("rewrite.sh", "exec >/dev/null 2>&1; i=0\n"
+                                                          "while [ ! -e \"$2/stop\" ] && [ $i -lt 20000 ]; do\n"
+                                                          "  head -c 4096 /dev/urandom | dd of=\"$1\" bs=4096 seek=$((i % 64)) conv=notrunc\n"
+                                                          "  i=$((i+1))\n"
+                                                          "done\n");
+    TProgramRun Run;
+    {
+      PROCESS_INFORMATION Writer = StartUnixProgram("/bin/sh " + UnixPathOf(Script) + " " + UnixPathOf(Rewritten) + " " +
+                                                    UnixPathOf(Out->Path()));
+      Sleep(300);
+      Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+      Out->AddFile("stop");
+      EndOf(Writer, 10000);
+      Sleep(200);  // the writer sees the stop file before it is removed
+      DeleteFileA((Out->Path() + "stop").c_str());
+    }
+    EXPECT_EQ(SizeOfFile(Rewritten), static_cast<int64_t>(Size));
+    EXPECT_EQ(Run.ExitCode, 3u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err, "Not included: photo.jpg (changed while it was read)\r\n");
+    EXPECT_EQ(StoredNames(*ReadBack(Archive)), (std::vector<std::string>{"plot.xml", "kvd.ini", "samples/s.ini"}));
+    DeleteFileA(Archive.c_str());
+  }
+}
+
 // ---- the settings a legacy Quarven really uses: its VirtualStore copies
 
 namespace {
