@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ArchiveErrors.h"
+#include "ArchiveSave.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
 #include "FileReplacement.h"
@@ -155,7 +156,7 @@ std::string LeftOutCause(const std::string& Message, uint32_t SystemCode) {
     default:
       break;
   }
-  if (Message.find("too large") != std::string::npos) return "too large for an archive (2 GB or more)";
+  if (Message.find("too large") != std::string::npos) return std::string("too large for an archive (") + MaxItemSizeText + ")";
   if (Message.find("changed while it was read") != std::string::npos) return "changed while it was read";
   // The platform's open error ends with the system's reason; say it as it is.
   return Message;
@@ -175,6 +176,7 @@ std::string FailureCause(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorClas
     return "name cannot be represented in the system code page";
   }
   if (ErrorClass == ecCorvala && ErrorCode == CvErrNameEndsInDotOrSpace) return "name ends in a dot or space";
+  if (ErrorClass == ecCorvala && ErrorCode == CvErrNameOfADevice) return "name Windows keeps for a device";
   return LeftOutCause(Archive.FailureMessage(), Archive.FailureSystemCode());
 }
 
@@ -214,9 +216,15 @@ void SetBaseFolder(TCvZipper& Zipper, const std::string& BaseFolder) {
 
 // What the export says when there is nothing to archive: an empty archive must never take
 // the place of a good one.
+// It names the folder searched and why that one.
 [[noreturn]] void RaiseNothingFound(const std::string& BaseFolder) {
-  throw Exception("No settings files were found in \"" + BaseFolder +
-                  "\". Check that this is the folder in which Quarven is installed.");
+  if (BaseFolder == GetProgramFolder()) {
+    throw Exception("No settings files were found in \"" + BaseFolder +
+                    "\". Check that this is the folder in which Quarven is installed.");
+  }
+  throw Exception("No settings files were found in \"" + BaseFolder + "\", the settings folder (" +
+                  BaseFolderRule(BaseFolder) + "). Check that Quarven keeps its settings there, or correct that " +
+                  "value.");
 }
 
 [[noreturn]] void RaiseNoneReadable(const std::vector<TLeftOutFile>& LeftOut) {

@@ -46,32 +46,39 @@ public:
     if (!Usable(FOut)) FOut = Console;
     if (!Usable(FErr)) FErr = Console;
   }
-  void Out(const std::string& Line) { Write(FOut, Line); }
-  void Err(const std::string& Line) { Write(FErr, Line); }
-  // Line on standard error, given in the ANSI code page (Ansi) and as UTF-16 (Wide): a
-  // console shows the wide text, so that names the code page cannot hold appear as they
-  // are; a file or pipe gets the ANSI bytes as every other line.
-  void Err(const std::string& Ansi, const std::wstring& Wide) {
-    DWORD Mode = 0;
-    if (!Usable(FErr) || !GetConsoleMode(FErr, &Mode)) return Write(FErr, Ansi);
-    std::wstring Text = Wide + L"\r\n";
-    DWORD Written = 0;
-    WriteConsoleW(FErr, Text.data(), static_cast<DWORD>(Text.size()), &Written, nullptr);
-  }
+  void Out(const std::string& Line) { Write(FOut, Line, WideOf(Line, CP_ACP)); }
+  void Err(const std::string& Line) { Write(FErr, Line, WideOf(Line, CP_ACP)); }
+  // Line on standard error, given in the ANSI code page (Ansi) and as UTF-16 (Wide), for
+  // names the code page cannot hold.
+  void Err(const std::string& Ansi, const std::wstring& Wide) { Write(FErr, Ansi, Wide); }
   bool OutReaches() const { return Usable(FOut); }
   bool ErrReaches() const { return Usable(FErr); }
 
 private:
-  static void Write(HANDLE Handle, std::string Text) {
-    if (!Usable(Handle)) return;
-    std::string Lines;
-    for (char C : Text) {
+  // A console shows the wide text, whatever its own code page (as a rule the OEM one, in
+  // which the ANSI bytes of a user folder with an umlaut would be garbled); a file or pipe
+  // gets the ANSI bytes, which a script reads in the system's code page.
+  template <typename TText>
+  static TText WithCrLf(const TText& Text) {
+    TText Lines;
+    for (auto C : Text) {
       if (C == '\n') Lines += '\r';
       Lines += C;
     }
-    Lines += "\r\n";
-    DWORD Written = 0;
-    WriteFile(Handle, Lines.data(), static_cast<DWORD>(Lines.size()), &Written, nullptr);
+    Lines += '\r';
+    Lines += '\n';
+    return Lines;
+  }
+  static void Write(HANDLE Handle, const std::string& Ansi, const std::wstring& Wide) {
+    if (!Usable(Handle)) return;
+    DWORD Mode = 0, Written = 0;
+    if (GetConsoleMode(Handle, &Mode)) {
+      const std::wstring Lines = WithCrLf(Wide);
+      WriteConsoleW(Handle, Lines.data(), static_cast<DWORD>(Lines.size()), &Written, nullptr);
+    } else {
+      const std::string Lines = WithCrLf(Ansi);
+      WriteFile(Handle, Lines.data(), static_cast<DWORD>(Lines.size()), &Written, nullptr);
+    }
   }
   HANDLE FOut;
   HANDLE FErr;

@@ -22,6 +22,7 @@ std::string CvErrorMessage(int32_t Code) {
     case CvErrSpanningNotSupported: return "Spanning not supported by this Archive type";
     case CvErrNameNotInCodePage: return "Cannot insert file - its name cannot be represented in the system code page";
     case CvErrNameEndsInDotOrSpace: return "Cannot insert file - its name ends in a dot or space";
+    case CvErrNameOfADevice: return "Cannot insert file - its name is one Windows keeps for a device";
     case CvErrVMSInvalidOrigin: return "VMS: invalid origin %d, should be 0, 1, 2";
     case CvErrVMSErrorOpenSwap: return "VMS: Cannot open swap file %s";
     case CvErrVMSSeekFail: return "VMS: Failed to seek in swap file %s";

@@ -27,6 +27,7 @@ enum : int32_t {
   CvErrSpanningNotSupported = 36,
   CvErrNameNotInCodePage = 37,
   CvErrNameEndsInDotOrSpace = 38,
+  CvErrNameOfADevice = 39,
   CvErrVMSInvalidOrigin = 201,
   CvErrVMSErrorOpenSwap = 202,
   CvErrVMSSeekFail = 203,
@@ -76,6 +77,7 @@ QV_CV_EXCEPTION(ECvUnhandledType, ECvException, CvErrUnhandledType)
 QV_CV_EXCEPTION(ECvSpanningNotSupported, ECvException, CvErrSpanningNotSupported)
 QV_CV_EXCEPTION(ECvNameNotInCodePage, ECvException, CvErrNameNotInCodePage)
 QV_CV_EXCEPTION(ECvNameEndsInDotOrSpace, ECvException, CvErrNameEndsInDotOrSpace)
+QV_CV_EXCEPTION(ECvNameOfADevice, ECvException, CvErrNameOfADevice)
 #undef QV_CV_EXCEPTION
 
 // "Invalid Stream", CR LF, and the wrapped exception's message; keeps the wrapped exception.

@@ -52,11 +52,11 @@ using TCvRetryWait = std::function<bool(uint32_t Milliseconds)>;
 // archive's settings say.
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source);
 
-// What a file was at a moment: its size, and the times the system sets when it is written
-// (last write) or changed in any way (change). A file rewritten at the same size has other
-// times; a program that sets the last-write time back cannot set the change time.
+// When a file was last changed: the times the system sets when it is written (last write)
+// or changed in any way (change). A file rewritten at the same size has other times; a
+// program that sets the last-write time back cannot set the change time. (One question
+// to the system: a save asks it for every file.)
 struct TCvFileStamp {
-  int64_t Size = 0;
   int64_t LastWriteTime = 0;
   int64_t ChangeTime = 0;
   bool operator==(const TCvFileStamp&) const = default;
@@ -77,14 +77,15 @@ public:
   explicit ECvFileChanged(const std::string& Path) : ECvException("The file \"" + Path + "\" changed while it was read") {}
 };
 
-// An item's open file read as it was at its opening: exactly the size OpenItemFile found,
+// An item's open file read as it was at its opening: exactly Size bytes (the size
+// OpenItemFile found),
 // however it grows meanwhile. Reading raises ECvFileChanged when the file ends before that;
 // CheckUnchanged raises it when the file's stamp is another by now (its size, or its times:
 // a file rewritten at the same size while it was read holds parts of two versions).
 class TCvOpenedFileSource : public TStream {
 public:
-  TCvOpenedFileSource(TFileStream& File, const TCvFileStamp& Opened)
-      : FFile(File), FOpened(Opened), FSize(Opened.Size) {}
+  TCvOpenedFileSource(TFileStream& File, int64_t Size, const TCvFileStamp& Opened)
+      : FFile(File), FOpened(Opened), FSize(Size) {}
   int32_t Read(void* Buffer, int32_t Count) override;
   int32_t Write(const void* Buffer, int32_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -110,3 +111,6 @@ void FinishedInPlace(TCvZipItem& Item, TStream& Compressed);
 // The largest file the archive takes: sizes and offsets are 32-bit, and every item passes
 // through a work stream of at most 2^31 - 1 bytes.
 constexpr int64_t MaxItemSize = 0x7FFFFFFF - 0x10000;
+// The limit as messages say it: a file "larger than 2,147,418,111 bytes".
+constexpr char MaxItemSizeText[] = "larger than 2,147,418,111 bytes";
+static_assert(MaxItemSize == 2147418111, "MaxItemSizeText names the limit");

@@ -181,12 +181,8 @@ uint32_t TCvSpanLayout::OffsetOf(int64_t Position) const {
 
 bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp) {
   FILE_BASIC_INFO Basic;
-  LARGE_INTEGER Length;
-  if (!GetFileInformationByHandleEx(File.Handle(), FileBasicInfo, &Basic, sizeof Basic) ||
-      !GetFileSizeEx(File.Handle(), &Length)) {
-    return false;
-  }
-  Stamp = {Length.QuadPart, Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
+  if (!GetFileInformationByHandleEx(File.Handle(), FileBasicInfo, &Basic, sizeof Basic)) return false;
+  Stamp = {Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
   return true;
 }
 
@@ -218,9 +214,9 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
   }
   Item.SetExternalFileAttributes(Basic.FileAttributes);
   const int64_t Size = Length.QuadPart;
-  Opened = {Size, Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
+  Opened = {Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
   if (Size > MaxItemSize) {
-    throw ECvException("The file \"" + Path + "\" is too large for the archive (2 GB or more)");
+    throw ECvException("The file \"" + Path + "\" is too large for the archive (" + MaxItemSizeText + ")");
   }
   Item.SetUncompressedSize(static_cast<uint32_t>(Size));
   FILETIME Written;
@@ -252,8 +248,11 @@ int64_t TCvOpenedFileSource::Seek(int64_t Offset, TSeekOrigin Origin) {
 void TCvOpenedFileSource::SetSize(int64_t) { throw EWriteError("A file being archived is not written"); }
 
 void TCvOpenedFileSource::CheckUnchanged() {
+  LARGE_INTEGER Length;
   TCvFileStamp Now;
-  if (FileStampOf(FFile, Now) && Now != FOpened) throw ECvFileChanged(FFile.FileName());
+  if ((GetFileSizeEx(FFile.Handle(), &Length) && Length.QuadPart != FSize) || (FileStampOf(FFile, Now) && Now != FOpened)) {
+    throw ECvFileChanged(FFile.FileName());
+  }
 }
 
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
@@ -267,7 +266,7 @@ void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
     }, Opened);
   }
   // The entry holds the file as it was opened: its size then, and exactly that many bytes.
-  TCvOpenedFileSource Source(*File, Opened);
+  TCvOpenedFileSource Source(*File, Item.UncompressedSize(), Opened);
   TArchiveItemProgress Progress(Archive);
   CompressToStream({Archive.CompressionMethodToUse(), Archive.DeflationOption(), Progress}, Item, Source, ItemStream);
   Source.CheckUnchanged();
@@ -289,7 +288,7 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
 bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t SourceSize = Source.Size();
-  if (SourceSize > MaxItemSize) throw ECvException("The data is too large for the archive (2 GB or more)");
+  if (SourceSize > MaxItemSize) throw ECvException(std::string("The data is too large for the archive (") + MaxItemSizeText + ")");
   Item.SetUncompressedSize(static_cast<uint32_t>(SourceSize));
   R.GeneralPurposeBitFlag = 0;
   Item.SetCompressedSize(0);

@@ -168,7 +168,7 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
     // Found now rather than when the save reaches it, after compressing all before it.
     ReportFailure(Item.get(), ptAdd,
                   std::make_exception_ptr(ECvException("The file \"" + Item->DiskPath +
-                                                       "\" is too large for the archive (2 GB or more)")),
+                                                       "\" is too large for the archive (" + MaxItemSizeText + ")")),
                   true);
     return;
   }
@@ -185,6 +185,11 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
     // Opened by its path, "b.ini." would give b.ini's bytes under another entry's name.
     ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvNameEndsInDotOrSpace()), false, ecCorvala,
                   CvErrNameEndsInDotOrSpace);
+    return;
+  }
+  if (IsDeviceName(Name)) {
+    // Opened by its path, "nul.ini" would be the device NUL: an empty entry, or an error.
+    ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvNameOfADevice()), false, ecCorvala, CvErrNameOfADevice);
     return;
   }
   if (FItems.IsActiveDuplicate(Name)) {

@@ -2,6 +2,7 @@
 #include "StoredNames.h"
 
 #include <algorithm>
+#include <cctype>
 
 std::string StripDrive(std::string Path) {
   std::replace(Path.begin(), Path.end(), '/', '\\');
@@ -37,4 +38,15 @@ std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options) {
   }
   std::replace(Name.begin(), Name.end(), '\\', '/');
   return Name;
+}
+
+bool IsDeviceName(const std::string& Path) {
+  const size_t Slash = Path.find_last_of("\\/");
+  std::string Base = Path.substr(Slash == std::string::npos ? 0 : Slash + 1);
+  Base = Base.substr(0, Base.find('.'));
+  // The system drops spaces before the extension too: "nul .ini" is the device as well.
+  while (!Base.empty() && Base.back() == ' ') Base.pop_back();
+  std::transform(Base.begin(), Base.end(), Base.begin(), [](unsigned char C) { return static_cast<char>(std::toupper(C)); });
+  if (Base == "CON" || Base == "PRN" || Base == "AUX" || Base == "NUL") return true;
+  return Base.size() == 4 && (Base.rfind("COM", 0) == 0 || Base.rfind("LPT", 0) == 0) && Base[3] >= '1' && Base[3] <= '9';
 }

@@ -13,3 +13,9 @@ std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options);
 // Path with "/" changed to "\" and the drive ("C:") or the server and share ("\\srv\share")
 // removed from its folder part.
 std::string StripDrive(std::string Path);
+
+// True when the last name of Path is one Windows keeps for a device (CON, PRN, AUX, NUL,
+// COM1 to COM9, LPT1 to LPT9, in any case, with any extension: "nul.ini", "Com1.xml"): a
+// path to it opens the device, never a file of that name. Such files come from other
+// systems.
+bool IsDeviceName(const std::string& Path);

@@ -1,4 +1,6 @@
-// The archive check: zlib inflates, our reader finds the records.
+// The archive check: zlib inflates and sums; a reader of its own, which shares nothing with
+// the writer's record classes, finds and reads the records, so that a field the writer gets
+// wrong on both sides the same way is still caught by the layout the format defines.
 #include "ZipCheck.h"
 
 #include <zlib.h>
@@ -6,13 +8,48 @@
 #include <algorithm>
 
 #include "Format.h"
-#include "ZipDirectory.h"
-#include "ZipRecords.h"
 
 namespace {
 constexpr size_t BufferSize = 64 * 1024;
+constexpr uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr uint32_t DirectoryRecordSignature = 0x02014b50;
+constexpr uint32_t EndRecordSignature = 0x06054b50;
+constexpr uint32_t DataDescriptorSignature = 0x08074b50;
+constexpr int64_t EndRecordSize = 22;
+constexpr int64_t LongestComment = 0xFFFF;
+constexpr uint16_t MethodStored = 0;
+constexpr uint16_t MethodDeflated = 8;
 
 [[noreturn]] void Fail(const std::string& Entry, const std::string& What) { throw ECvZipCheckFailed(Entry, What); }
+
+// Little-endian fields at their offsets in a block of bytes; a field beyond the block is a
+// caller's error that the lengths checked before it rule out.
+uint16_t Field16(const std::vector<uint8_t>& B, size_t At) { return static_cast<uint16_t>(B[At] | (B[At + 1] << 8)); }
+uint32_t Field32(const std::vector<uint8_t>& B, size_t At) {
+  return static_cast<uint32_t>(Field16(B, At)) | (static_cast<uint32_t>(Field16(B, At + 2)) << 16);
+}
+
+// Count bytes at Offset, which the caller has found inside the file; false when the file
+// gives fewer.
+bool ReadAt(TStream& Source, int64_t Offset, size_t Count, std::vector<uint8_t>& Bytes) {
+  Bytes.resize(Count);
+  Source.SetPosition(Offset);
+  return Count == 0 || Source.Read(Bytes.data(), static_cast<int32_t>(Count)) == static_cast<int32_t>(Count);
+}
+
+std::string Hex(uint32_t Value) { return Format("%8.8x", Value); }
+
+// The fields of a local header or a directory record that the check compares.
+struct TRecord {
+  uint16_t Flags = 0, Method = 0;
+  uint32_t CRC32 = 0, CompressedSize = 0, UncompressedSize = 0;
+  std::string Name;
+  // Directory records only.
+  uint16_t DiskStart = 0;
+  uint32_t LocalOffset = 0;
+  // Local headers only: the header's length with its name and extra field.
+  int64_t Length = 0;
+};
 
 // Where an entry's bytes lie, for the overlap check.
 struct TEntrySpan {
@@ -20,48 +57,126 @@ struct TEntrySpan {
   std::string Name;
 };
 
-// The entries' records, in directory order; the end record must follow the directory.
-std::vector<TCvZipDirectoryFileHeader> ReadRecords(TStream& Source, int64_t& DirectoryStart) {
-  const int64_t EndRecord = FindEndOfCentralDirectory(Source);
-  if (EndRecord < 0) Fail("the archive", "it has no end record");
-  TCvZipDirectoryFileFooter Footer;
-  Footer.LoadFromStream(Source);
-  DirectoryStart = Footer.CentralDirectoryOffset;
-  if (Footer.NumberOfThisDisk != 0 || Footer.DiskWithCentralDirectory != 0) Fail("the archive", "it is a set of parts");
-  if (static_cast<int64_t>(Footer.CentralDirectoryOffset) + Footer.CentralDirectorySize != EndRecord) {
+// The end record: the last 22 bytes with its signature whose comment reaches exactly to
+// the file's end. Returns its offset; DirectoryStart and the counts from its fields.
+int64_t ReadEndRecord(TStream& Source, int64_t& DirectoryStart, int64_t& DirectorySize, uint32_t& Entries) {
+  const int64_t Size = Source.Size();
+  if (Size < EndRecordSize) Fail("the archive", "it has no end record");
+  const int64_t Earliest = std::max<int64_t>(0, Size - EndRecordSize - LongestComment);
+  std::vector<uint8_t> Tail;
+  if (!ReadAt(Source, Earliest, static_cast<size_t>(Size - Earliest), Tail)) Fail("the archive", "it cannot be read");
+  for (int64_t At = static_cast<int64_t>(Tail.size()) - EndRecordSize; At >= 0; --At) {
+    const size_t I = static_cast<size_t>(At);
+    if (Field32(Tail, I) != EndRecordSignature) continue;
+    if (I + EndRecordSize + Field16(Tail, I + 20) != Tail.size()) continue;  // a comment that does not end the file
+    if (Field16(Tail, I + 4) != 0 || Field16(Tail, I + 6) != 0) Fail("the archive", "it is a set of parts");
+    if (Field16(Tail, I + 8) != Field16(Tail, I + 10)) {
+      Fail("the archive", "its end record counts " + std::to_string(Field16(Tail, I + 10)) + " entries, " +
+                              std::to_string(Field16(Tail, I + 8)) + " of them on this disk");
+    }
+    Entries = Field16(Tail, I + 10);
+    DirectorySize = Field32(Tail, I + 12);
+    DirectoryStart = Field32(Tail, I + 16);
+    return Earliest + At;
+  }
+  Fail("the archive", "it has no end record");
+}
+
+// The directory's records, in order: each 46 bytes and its three lengths, all inside the
+// directory, which ends where the end record starts.
+std::vector<TRecord> ReadDirectory(TStream& Source, int64_t& DirectoryStart) {
+  int64_t DirectorySize = 0;
+  uint32_t Entries = 0;
+  const int64_t EndRecord = ReadEndRecord(Source, DirectoryStart, DirectorySize, Entries);
+  if (DirectoryStart + DirectorySize != EndRecord) {
     Fail("the archive", "its central directory does not end where the end record starts");
   }
-  std::vector<TCvZipDirectoryFileHeader> Records;
-  Source.SetPosition(DirectoryStart);
-  while (Source.Position() < EndRecord) {
-    Records.emplace_back();
-    try {
-      Records.back().LoadFromStream(Source);
-    } catch (const std::exception&) {
-      Fail("the archive", "directory record " + std::to_string(Records.size()) + " cannot be read");
-    }
+  std::vector<uint8_t> Directory;
+  if (!ReadAt(Source, DirectoryStart, static_cast<size_t>(DirectorySize), Directory)) {
+    Fail("the archive", "its central directory cannot be read");
   }
-  if (Source.Position() != EndRecord) Fail("the archive", "its last directory record runs into the end record");
-  if (Records.size() != Footer.TotalEntries || Records.size() != Footer.EntriesOnThisDisk) {
-    Fail("the archive", "its end record counts " + std::to_string(Footer.TotalEntries) + " entries, the directory holds " +
+  std::vector<TRecord> Records;
+  size_t At = 0;
+  while (At < Directory.size()) {
+    const std::string Which = "directory record " + std::to_string(Records.size() + 1);
+    if (Directory.size() - At < 46 || Field32(Directory, At) != DirectoryRecordSignature) {
+      Fail("the archive", Which + " cannot be read");
+    }
+    const size_t Lengths = size_t(Field16(Directory, At + 28)) + Field16(Directory, At + 30) + Field16(Directory, At + 32);
+    if (Directory.size() - At - 46 < Lengths) Fail("the archive", "its last directory record runs into the end record");
+    TRecord R;
+    R.Flags = Field16(Directory, At + 8);
+    R.Method = Field16(Directory, At + 10);
+    R.CRC32 = Field32(Directory, At + 16);
+    R.CompressedSize = Field32(Directory, At + 20);
+    R.UncompressedSize = Field32(Directory, At + 24);
+    R.DiskStart = Field16(Directory, At + 34);
+    R.LocalOffset = Field32(Directory, At + 42);
+    R.Name.assign(Directory.begin() + static_cast<long>(At + 46),
+                  Directory.begin() + static_cast<long>(At + 46 + Field16(Directory, At + 28)));
+    Records.push_back(R);
+    At += 46 + Lengths;
+  }
+  if (Records.size() != Entries) {
+    Fail("the archive", "its end record counts " + std::to_string(Entries) + " entries, the directory holds " +
                             std::to_string(Records.size()));
   }
   return Records;
 }
 
-void CheckExpected(const std::vector<TCvZipDirectoryFileHeader>& Records,
-                   const std::vector<TCvZipExpectedEntry>& Expected) {
+// The local header at Offset, which must lie before the directory with its name and extra
+// field.
+TRecord ReadLocalHeader(TStream& Source, int64_t Offset, int64_t DirectoryStart, const std::string& Entry) {
+  std::vector<uint8_t> Fixed;
+  if (Offset + 30 > DirectoryStart || !ReadAt(Source, Offset, 30, Fixed) || Field32(Fixed, 0) != LocalHeaderSignature) {
+    Fail(Entry, "there is no local header at offset " + std::to_string(Offset));
+  }
+  TRecord L;
+  L.Flags = Field16(Fixed, 6);
+  L.Method = Field16(Fixed, 8);
+  L.CRC32 = Field32(Fixed, 14);
+  L.CompressedSize = Field32(Fixed, 18);
+  L.UncompressedSize = Field32(Fixed, 22);
+  const uint16_t NameLength = Field16(Fixed, 26), ExtraLength = Field16(Fixed, 28);
+  L.Length = 30 + NameLength + ExtraLength;
+  std::vector<uint8_t> Name;
+  if (Offset + L.Length > DirectoryStart || !ReadAt(Source, Offset + 30, NameLength, Name)) {
+    Fail(Entry, "there is no local header at offset " + std::to_string(Offset));
+  }
+  L.Name.assign(Name.begin(), Name.end());
+  return L;
+}
+
+// The first field in which the local header differs from the directory's record.
+std::string LocalMismatch(const TRecord& L, const TRecord& R) {
+  if (L.Name != R.Name) return "the local header's name \"" + L.Name + "\" differs from the directory's";
+  if (L.Method != R.Method) {
+    return "the local header's method " + std::to_string(L.Method) + " differs from the directory's " +
+           std::to_string(R.Method);
+  }
+  if (L.Flags != R.Flags) {
+    return "the local header's flags " + Hex(L.Flags) + " differ from the directory's " + Hex(R.Flags);
+  }
+  if ((L.Flags & 8) != 0) return std::string();  // they follow the data
+  if (L.CRC32 != R.CRC32) return "the local header's CRC-32 " + Hex(L.CRC32) + " differs from the directory's " + Hex(R.CRC32);
+  if (L.CompressedSize != R.CompressedSize || L.UncompressedSize != R.UncompressedSize) {
+    return "the local header's sizes differ from the directory's";
+  }
+  return std::string();
+}
+
+void CheckExpected(const std::vector<TRecord>& Records, const std::vector<TCvZipExpectedEntry>& Expected) {
   if (Records.size() != Expected.size()) {
     Fail("the archive", "it holds " + std::to_string(Records.size()) + " entries, the save wrote " +
                             std::to_string(Expected.size()));
   }
   for (size_t I = 0; I < Records.size(); ++I) {
-    const TCvZipDirectoryFileHeader& R = Records[I];
+    const TRecord& R = Records[I];
     const TCvZipExpectedEntry& E = Expected[I];
-    if (R.FileName() != E.Name) Fail(R.FileName(), "the save wrote \"" + E.Name + "\" in this place");
+    if (R.Name != E.Name) Fail(R.Name, "the save wrote \"" + E.Name + "\" in this place");
     if (R.CRC32 != E.CRC32 || R.CompressedSize != E.CompressedSize || R.UncompressedSize != E.UncompressedSize) {
-      Fail(R.FileName(), Format("its record says CRC-32 %8.8x and sizes %u/%u, the save wrote %8.8x and %u/%u", R.CRC32,
-                                R.CompressedSize, R.UncompressedSize, E.CRC32, E.CompressedSize, E.UncompressedSize));
+      Fail(R.Name, Format("its record says CRC-32 %8.8x and sizes %u/%u, the save wrote %8.8x and %u/%u", R.CRC32,
+                          R.CompressedSize, R.UncompressedSize, E.CRC32, E.CompressedSize, E.UncompressedSize));
     }
   }
 }
@@ -78,12 +193,12 @@ void ReadPieces(TStream& Source, int64_t Count, std::vector<uint8_t>& Buffer, co
 }
 
 // The stored data's CRC-32, by zlib.
-void CheckStored(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vector<uint8_t>& Buffer) {
-  if (R.CompressedSize != R.UncompressedSize) Fail(R.FileName(), "a stored entry's two sizes differ");
+void CheckStored(TStream& Source, const TRecord& R, std::vector<uint8_t>& Buffer) {
+  if (R.CompressedSize != R.UncompressedSize) Fail(R.Name, "a stored entry's two sizes differ");
   uLong Crc = crc32(0L, Z_NULL, 0);
-  ReadPieces(Source, R.CompressedSize, Buffer, R.FileName(),
+  ReadPieces(Source, R.CompressedSize, Buffer, R.Name,
              [&](const uint8_t* Data, int32_t Count) { Crc = crc32(Crc, Data, static_cast<uInt>(Count)); });
-  if (Crc != R.CRC32) Fail(R.FileName(), "the CRC-32 of its data differs from the record's");
+  if (Crc != R.CRC32) Fail(R.Name, "the CRC-32 of its data differs from the record's");
 }
 
 // The deflated data inflated by zlib: they must end exactly at the recorded compressed
@@ -91,9 +206,9 @@ void CheckStored(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vecto
 // buffer fills, so it is called again while it fills the buffer, also once every input
 // byte is handed over; only Z_BUF_ERROR (no progress possible) with no input left means
 // the data end too early.
-void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vector<uint8_t>& Buffer) {
+void CheckDeflated(TStream& Source, const TRecord& R, std::vector<uint8_t>& Buffer) {
   z_stream Z{};
-  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) Fail(R.FileName(), "zlib cannot start inflating");
+  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) Fail(R.Name, "zlib cannot start inflating");
   struct TEnd {
     z_stream& Z;
     ~TEnd() { inflateEnd(&Z); }
@@ -105,7 +220,7 @@ void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vec
   for (;;) {
     if (Z.avail_in == 0 && Left > 0) {
       const int32_t Want = static_cast<int32_t>(std::min<int64_t>(Left, static_cast<int64_t>(Buffer.size())));
-      if (Source.Read(Buffer.data(), Want) != Want) Fail(R.FileName(), "its data end before the recorded size");
+      if (Source.Read(Buffer.data(), Want) != Want) Fail(R.Name, "its data end before the recorded size");
       Left -= Want;
       Z.next_in = Buffer.data();
       Z.avail_in = static_cast<uInt>(Want);
@@ -118,63 +233,59 @@ void CheckDeflated(TStream& Source, const TCvZipDirectoryFileHeader& R, std::vec
     Produced += static_cast<int64_t>(Count);
     if (Status == Z_STREAM_END) break;
     if (Status == Z_BUF_ERROR && Z.avail_in == 0 && Left == 0) {
-      Fail(R.FileName(), "its deflated data end before the last block");
+      Fail(R.Name, "its deflated data end before the last block");
     }
     if (Status != Z_OK) {
-      Fail(R.FileName(), std::string("its deflated data are damaged (zlib: ") + (Z.msg ? Z.msg : "error") + ")");
+      Fail(R.Name, std::string("its deflated data are damaged (zlib: ") + (Z.msg ? Z.msg : "error") + ")");
     }
   }
-  if (Left != 0 || Z.avail_in != 0) Fail(R.FileName(), "its last block ends before the recorded compressed size");
+  if (Left != 0 || Z.avail_in != 0) Fail(R.Name, "its last block ends before the recorded compressed size");
   if (Produced != R.UncompressedSize) {
-    Fail(R.FileName(), "it inflates to " + std::to_string(Produced) + " bytes, the record says " +
+    Fail(R.Name, "it inflates to " + std::to_string(Produced) + " bytes, the record says " +
                            std::to_string(R.UncompressedSize));
   }
-  if (Crc != R.CRC32) Fail(R.FileName(), "the CRC-32 of its inflated data differs from the record's");
+  if (Crc != R.CRC32) Fail(R.Name, "the CRC-32 of its inflated data differs from the record's");
 }
 
 // The entry's local header and data; returns where its bytes lie.
-TEntrySpan CheckEntry(TStream& Source, const TCvZipDirectoryFileHeader& R, int64_t DirectoryStart,
-                      std::vector<uint8_t>& Buffer) {
-  const int64_t Start = R.RelativeOffsetOfLocalHeader;
-  if (R.DiskNumberStart != 0 || Start + 30 > DirectoryStart) {
-    Fail(R.FileName(), "its local header offset " + std::to_string(Start) + " lies outside the entries");
+TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart, std::vector<uint8_t>& Buffer) {
+  const int64_t Start = R.LocalOffset;
+  if (R.DiskStart != 0 || Start + 30 > DirectoryStart) {
+    Fail(R.Name, "its local header offset " + std::to_string(Start) + " lies outside the entries");
   }
-  Source.SetPosition(Start);
-  TCvZipLocalFileHeader Local;
-  try {
-    Local.LoadFromStream(Source);
-  } catch (const std::exception&) {
-    Fail(R.FileName(), "there is no local header at offset " + std::to_string(Start));
-  }
-  const std::string Mismatch = LocalHeaderMismatch(Local, R, true);
-  if (!Mismatch.empty()) Fail(R.FileName(), Mismatch);
-  if (R.IsEncrypted()) Fail(R.FileName(), "it is encrypted");
-  const int64_t DataEnd = Start + Local.RecordSize() + R.CompressedSize;
-  if (DataEnd > DirectoryStart) Fail(R.FileName(), "its data run into the central directory");
-  switch (R.CompressionMethod) {
-    case ZipMethodStored: CheckStored(Source, R, Buffer); break;
-    case ZipMethodDeflated: CheckDeflated(Source, R, Buffer); break;
-    default: Fail(R.FileName(), "it uses compression method " + std::to_string(R.CompressionMethod));
+  const TRecord Local = ReadLocalHeader(Source, Start, DirectoryStart, R.Name);
+  const std::string Mismatch = LocalMismatch(Local, R);
+  if (!Mismatch.empty()) Fail(R.Name, Mismatch);
+  if ((R.Flags & 1) != 0) Fail(R.Name, "it is encrypted");
+  const int64_t DataEnd = Start + Local.Length + R.CompressedSize;
+  if (DataEnd > DirectoryStart) Fail(R.Name, "its data run into the central directory");
+  Source.SetPosition(Start + Local.Length);
+  switch (R.Method) {
+    case MethodStored: CheckStored(Source, R, Buffer); break;
+    case MethodDeflated: CheckDeflated(Source, R, Buffer); break;
+    default: Fail(R.Name, "it uses compression method " + std::to_string(R.Method));
   }
   // A data descriptor (flag bit 3) follows the data: 12 bytes, or 16 with its signature.
   int64_t End = DataEnd;
-  if ((R.GeneralPurposeBitFlag & 8) != 0) {
-    uint8_t Signature[4] = {};
-    Source.SetPosition(DataEnd);
-    End += (Source.Read(Signature, 4) == 4 && GetUInt32LE(Signature) == 0x08074b50) ? 16 : 12;
-    if (End > DirectoryStart) Fail(R.FileName(), "its data descriptor runs into the central directory");
+  if ((R.Flags & 8) != 0) {
+    std::vector<uint8_t> Signature;
+    End += (DataEnd + 4 <= DirectoryStart && ReadAt(Source, DataEnd, 4, Signature) &&
+            Field32(Signature, 0) == DataDescriptorSignature)
+               ? 16
+               : 12;
+    if (End > DirectoryStart) Fail(R.Name, "its data descriptor runs into the central directory");
   }
-  return {Start, End, R.FileName()};
+  return {Start, End, R.Name};
 }
 }  // namespace
 
 void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected) {
   int64_t DirectoryStart = 0;
-  const std::vector<TCvZipDirectoryFileHeader> Records = ReadRecords(Archive, DirectoryStart);
+  const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
   CheckExpected(Records, Expected);
   std::vector<uint8_t> Buffer(BufferSize);
   std::vector<TEntrySpan> Spans;
-  for (const TCvZipDirectoryFileHeader& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Buffer));
+  for (const TRecord& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Buffer));
   std::sort(Spans.begin(), Spans.end(), [](const TEntrySpan& A, const TEntrySpan& B) { return A.Start < B.Start; });
   for (size_t I = 1; I < Spans.size(); ++I) {
     if (Spans[I].Start < Spans[I - 1].End) Fail(Spans[I].Name, "it overlaps the entry " + Spans[I - 1].Name);

@@ -59,3 +59,14 @@ TEST(StoredNames, DriveAndServerAreStrippedAndSlashesGoForward) {
   EXPECT_EQ(ZipStoredName("..\\Shared\\y.ini", TCvStoreOptions{soStripDrive}), "../Shared/y.ini");
   EXPECT_EQ(ZipStoredName("C:\\Other\\x.ini", TCvStoreOptions{soStripDrive, soStripPath}), "x.ini");
 }
+
+TEST(StoredNames, NamesWindowsKeepsForDevicesAreKnownWithAnyExtensionAndCase) {
+  for (const char* Device : {"NUL.ini", "con.ini", "Com1.xml", "aux.xml", "LPT1.ini", "prn", "nul.tar.gz", "nul .ini",
+                             "samples/NUL.ini", "C:\\Quarven\\com9.ini"}) {
+    EXPECT_TRUE(IsDeviceName(Device)) << Device;
+  }
+  for (const char* File : {"null.ini", "nul_.ini", "com0.ini", "com10.ini", "lpt.ini", "console.xml", "NUL/x.ini",
+                           "x.nul", "coma.ini", ""}) {
+    EXPECT_FALSE(IsDeviceName(File)) << File;
+  }
+}

@@ -538,6 +538,7 @@ size_t CountOf(const std::string& Text, const std::string& Part) {
 TEST_F(Unattended, FilesTheArchiveCannotHoldByTheirNamesAreNamedWithTheirCause) {
   const std::string NotInCodePage = "name cannot be represented in the system code page";
   const std::string DotOrSpace = "name ends in a dot or space";
+  const std::string Device = "name Windows keeps for a device";
   struct Row {
     const char* Case;                 // an installation made outside Wine (export_cases.sh)
     std::vector<std::string> Causes;  // on standard error, one "Not included" line each, in any order
@@ -552,6 +553,8 @@ TEST_F(Unattended, FilesTheArchiveCannotHoldByTheirNamesAreNamedWithTheirCause) 
       {"bestfit", {NotInCodePage, NotInCodePage, NotInCodePage}, {{"A.ini", "A.ini\n"}}},
       // b.$x. and b.$x would be opened as b.$x: only b.$x is archived, with its bytes.
       {"dots", {DotOrSpace, DotOrSpace}, {{"b.$x", "b.$x\n"}}},
+      // NUL.ini would be the device NUL, COM1.xml a serial port: left out by their cause.
+      {"devices", {Device, Device, Device, Device, Device}, {{"plain.ini", "plain.ini\n"}}},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Case);
@@ -996,6 +999,18 @@ TEST_F(Unattended, NothingToArchiveFailsTheExportAndKeepsTheArchiveThere) {
     EXPECT_EQ(ReadFileBytes(Archive), OldArchiveBytes);
   }
   {
+    SCOPED_TRACE("no settings files in the folder that KVD.INI names");
+    const TTempFolder Empty("qvemptydata");
+    Install->AddFile("kvd.ini", "[FilePaths]\r\nDataFilePath=" + Empty.Path() + "\r\n");
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
+    Install->AddFile("kvd.ini", "[FilePaths]\r\n");
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_EQ(Run.Err, "Export failed: No settings files were found in \"" + Empty.Path() + "\", the settings folder "
+                       "(DataFilePath in " + Install->Path() + "KVD.INI). Check that Quarven keeps its settings there, "
+                       "or correct that value.\r\n");
+    EXPECT_TRUE(ReadFileBytes(Archive) == OldArchiveBytes);
+  }
+  {
     SCOPED_TRACE("every settings file held by another program");
     DeleteFileA((Install->Path() + "kvd.ini").c_str());  // the installation's own INI file is read first
     std::vector<TFileHandle> Holders;
@@ -1032,7 +1047,7 @@ TEST_F(Unattended, AFileLargerThanAnArchiveCanHoldIsLeftOutBeforeAnyWork) {
   const std::string Archive = Out->Path() + "huge.QvZip";
   TProgramRun Run = RunExporter("/installdir=\"" + Installation + "\" /silent /archive=\"" + Archive + "\"");
   EXPECT_EQ(Run.ExitCode, 3u) << Run.Out << Run.Err;
-  EXPECT_EQ(Run.Err, "Not included: photo.jpg (too large for an archive (2 GB or more))\r\n");
+  EXPECT_EQ(Run.Err, "Not included: photo.jpg (too large for an archive (larger than 2,147,418,111 bytes))\r\n");
   ExpectEntries(Archive, {{"a.ini", "[a]\n"}});
 }
 

@@ -8,7 +8,8 @@
 #   names that differ only in case (Wine finds an existing file whatever the case) and
 #   names outside the ANSI code page, names the ANSI functions would map to other files'
 #   ("best fit": full-width ．．＼ read as ..\), and names ending in a dot or space (a Win32
-#   path drops them), in FOLDER/odd-names/<case>/;
+#   path drops them) and names Windows keeps for devices (NUL.ini opens the device NUL), in
+#   FOLDER/odd-names/<case>/;
 # - an installation of more settings files than an archive can hold, in FOLDER/many/, and
 #   one with a settings file larger than an archive can hold (sparse), in FOLDER/huge/.
 #   export_cases.sh setup|cleanup PREFIX FOLDER
@@ -58,6 +59,7 @@ case $action in
     printf 'outside\n' > "$folder/odd-names/outside.ini"
     install bestfit '．．＼outside.ini' 'Ｃ：＼windows＼win.ini' 'Ａ.ini' 'A.ini'
     install dots 'b.$x' 'b.$x.' 'b.$x '
+    install devices NUL.ini CON.ini COM1.xml aux.xml LPT1.ini plain.ini
     rm -rf "$folder/many"
     mkdir -p "$folder/many"
     printf 'MZ' > "$folder/many/kvd.exe"
