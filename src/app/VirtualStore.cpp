@@ -184,10 +184,17 @@ std::string WithoutCommentsAndCharacterData(const std::string& Text) {
 
 bool ManifestDeclaresExecutionLevel(const std::string& Manifest) {
   std::string Text = Manifest;
-  if (Text.size() >= 2 && static_cast<uint8_t>(Text[0]) == 0xFF && static_cast<uint8_t>(Text[1]) == 0xFE) {
-    // UTF-16, little-endian: the element's name is plain ASCII, one byte of every two.
+  const auto Byte = [&](size_t I) { return static_cast<uint8_t>(Text[I]); };
+  const bool Utf16Little = Text.size() >= 2 && Byte(0) == 0xFF && Byte(1) == 0xFE;
+  const bool Utf16Big = Text.size() >= 2 && Byte(0) == 0xFE && Byte(1) == 0xFF;
+  if (Utf16Little || Utf16Big) {
+    // UTF-16 with its byte order mark, as the system reads it: the markup is plain ASCII,
+    // one byte of every two; any other character stands as '?'.
     std::string Narrow;
-    for (size_t I = 2; I + 1 < Text.size(); I += 2) Narrow += Text[I + 1] == 0 ? Text[I] : '?';
+    for (size_t I = 2; I + 1 < Text.size(); I += 2) {
+      const char Low = Utf16Little ? Text[I] : Text[I + 1], High = Utf16Little ? Text[I + 1] : Text[I];
+      Narrow += High == 0 ? Low : '?';
+    }
     Text = Narrow;
   }
   // Comments and character data are text, not elements: Visual Studio's template manifest

@@ -200,6 +200,12 @@ TEST(VirtualStore, ManifestsDeclareALevelOnlyWithTheElement) {
   EXPECT_TRUE(ManifestDeclaresExecutionLevel("<!-- old --><requestedExecutionLevel level=\"asInvoker\"/><!-- -->"));
   const std::string Wide("\xFF\xFE<\0r\0e\0q\0u\0e\0s\0t\0e\0d\0E\0x\0e\0c\0u\0t\0i\0o\0n\0L\0e\0v\0e\0l\0/\0>\0", 52);
   EXPECT_TRUE(ManifestDeclaresExecutionLevel(Wide));
+  std::string BigEndian = "\xFE\xFF";
+  for (size_t I = 2; I + 1 < Wide.size(); I += 2) BigEndian += std::string{Wide[I + 1], Wide[I]};
+  EXPECT_TRUE(ManifestDeclaresExecutionLevel(BigEndian));
+  EXPECT_TRUE(ManifestDeclaresExecutionLevel("\xEF\xBB\xBF<requestedExecutionLevel level=\"asInvoker\"/>"));  // UTF-8, marked
+  const std::string WideComment("\xFF\xFE<\0!\0-\0-\0<\0r\0e\0q\0u\0e\0s\0t\0e\0d\0E\0x\0e\0c\0u\0t\0i\0o\0n\0L\0e\0v\0e\0l\0/\0>\0-\0-\0>\0", 60);
+  EXPECT_FALSE(ManifestDeclaresExecutionLevel(WideComment));
 }
 
 TEST(VirtualStore, FoldersAndTheirVirtualStoreCounterparts) {
