@@ -48,13 +48,6 @@ bool IsFullPath(const std::string& Path) {
                     Error);
 }
 
-// 0 when the file at Target could be deleted now, else the system's error code.
-DWORD TryOpenForDeleting(const std::string& Target) {
-  TFileHandle File(CreateFileA(Target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return File ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
-}
-
 constexpr char ArchiveCommentStart[] = "Quarven settings, MoveQUARVENFiles ";
 
 // True when File is a ZIP file whose end record carries the comment of this program's
@@ -273,7 +266,7 @@ TArchiveLock::TArchiveLock(const std::string& Target) {
     if (Code == ERROR_FILE_EXISTS || Code == ERROR_ALREADY_EXISTS) return TakeOverEarlierLock(Name, FFile);
     return Code == ERROR_ACCESS_DENIED && LockDeletionPending(Name) ? static_cast<DWORD>(ERROR_SHARING_VIOLATION)
                                                                     : Code;
-  }, 5);
+  }, EndingExportHold);
   if (Error == ERROR_SUCCESS) return;
   if (HeldByAnotherProgram(Error)) {
     throw EInOutError("Another export is writing \"" + Target + "\": wait for it to finish, then export again.", Error);
@@ -299,15 +292,6 @@ TArchiveLock::TArchiveLock(const std::string& Target) {
 
 void PutArchiveInPlace(TNewFileUntilPublished& NewFile, const std::string& Target,
                        const std::function<void()>& BeforeEachAttempt) {
-  const DWORD Error = RetryWhileLocked([&]() -> uint32_t {
-    if (BeforeEachAttempt) BeforeEachAttempt();
-    const uint32_t Code = NewFile.Publish(Target);
-    // The system refuses to replace a file that another program has open (without sharing
-    // its deletion) as "access denied": a hold to wait for, as a sharing violation is.
-    if (Code == ERROR_ACCESS_DENIED && HeldByAnotherProgram(TryOpenForDeleting(Target))) {
-      return ERROR_SHARING_VIOLATION;
-    }
-    return Code;
-  });
+  const uint32_t Error = NewFile.Publish(Target, BeforeEachAttempt);
   if (Error != ERROR_SUCCESS) RaiseCannotReplace(Target, Error);
 }

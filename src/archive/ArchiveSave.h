@@ -38,12 +38,6 @@ struct TCvItemCompression {
 // ItemStream, with its attributes, size and last-write time.
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream);
 
-// A file that another program has open (a sharing or lock violation) is tried this many
-// times more, this far apart, before it is left out: a program saving its settings, a
-// virus scanner or a backup holds a file for a moment. Any other failure is final at once.
-constexpr int32_t ItemFileOpenRetries = 3;
-constexpr uint32_t ItemFileOpenRetryDelayMs = 300;
-
 // Waits Milliseconds before the next try to open a file; false ends the tries (the save no
 // longer needs the file).
 using TCvRetryWait = std::function<bool(uint32_t Milliseconds)>;
@@ -68,7 +62,8 @@ bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp);
 // The steps of InsertFile: opens the item's disk file from the current folder, and sets
 // the item's attributes, size and last-write time from it; Opened gets the file's stamp.
 // While another program has the file open, Wait comes before each further try; the last
-// failure is raised.
+// failure is raised. A file that another program has open is tried again as
+// SettingsFileHold says; any other failure is final at once.
 std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait, TCvFileStamp& Opened);
 // Raised when a file gives other bytes than the size found at its opening promised: it
 // changed while it was read, and an entry of it would not match what it holds.

@@ -124,7 +124,9 @@ std::string DefaultPartName(const std::string& ArchiveName, int32_t PartNumber) 
   return WithExtension(ArchiveName, Format(PartNumber < 10 ? ".z0%d" : ".z%d", PartNumber));
 }
 
-void ReplaceFile(const std::string& From, const std::string& To) {
+// Moves a part of a set that this save wrote (From) over To; raises EInOutError when it
+// cannot. (Named apart from the system's ReplaceFile, a macro of the Windows headers.)
+void MovePartOver(const std::string& From, const std::string& To) {
   const uint32_t Error = MoveFileOver(From, To);
   if (Error != ERROR_SUCCESS) {
     throw EInOutError(Format("Cannot replace the file \"%s\". %s", To, SysErrorMessage(Error)), Error);
@@ -197,8 +199,8 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
     try {
       File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
     } catch (const EFOpenError& Error) {
-      if (!HeldByAnotherProgram(Error.SystemCode()) || Retries == ItemFileOpenRetries ||
-          !Wait(ItemFileOpenRetryDelayMs)) {
+      if (!HeldByAnotherProgram(Error.SystemCode()) || Retries == SettingsFileHold.Retries ||
+          !Wait(SettingsFileHold.DelayMs)) {
         throw;
       }
     }
@@ -747,13 +749,14 @@ void TCvZipArchive::WriteIntoEmptyFile(TStream& Work) {
 }
 
 void TCvZipArchive::WriteBesideAndReplace(TStream& Work) {
-  TNewFileBeside NewFile(ArchiveName());
+  // A new file that the system deletes if the process ends before it replaces the archive.
+  TNewFileUntilPublished NewFile(ArchiveName());
   {
-    TFileStream Target(NewFile.FileName(), fmOpenReadWrite | fmShareDenyWrite);
-    CopyToArchiveStream(Work, Target);
-    if (!FlushFileBuffers(Target.Handle())) RaiseLastOSError("Cannot write \"" + NewFile.FileName() + "\"");
+    const std::unique_ptr<TFileStream> Target = NewFile.OpenStream();
+    CopyToArchiveStream(Work, *Target);
+    if (!FlushFileBuffers(Target->Handle())) RaiseLastOSError("Cannot write \"" + NewFile.FileName() + "\"");
   }
-  const uint32_t Error = NewFile.MoveOver(ArchiveName());
+  const uint32_t Error = NewFile.Publish(ArchiveName());
   if (Error != ERROR_SUCCESS) {
     throw EInOutError(Format("Cannot replace the file \"%s\". %s", ArchiveName(), SysErrorMessage(Error)), Error);
   }
@@ -798,10 +801,10 @@ void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
     Target.Finish();
     NewFile.LetGo();
     if (Parts.size() > 1) {
-      ReplaceFile(FirstPart, WithExtension(ArchiveName(), ".Z01"));
+      MovePartOver(FirstPart, WithExtension(ArchiveName(), ".Z01"));
       Parts.front() = WithExtension(ArchiveName(), ".Z01");
     }
-    ReplaceFile(Parts.back(), ArchiveName());
+    MovePartOver(Parts.back(), ArchiveName());
   } catch (...) {
     NewFile.LetGo();  // its own hold would keep the first part from being deleted
     for (const std::string& Part : Parts) DeleteFileRetrying(Part);

@@ -18,11 +18,27 @@
 // True for the system's answers that mean another program has the file open just now.
 bool HeldByAnotherProgram(uint32_t Error);
 
+// How a file that another program holds is waited for: tried again Retries times, DelayMs
+// apart, while the system answers that it is held (HeldByAnotherProgram). Every wait of the
+// program is one of the three below.
+struct THoldWait {
+  int Retries;
+  uint32_t DelayMs;
+};
+// The archive, its new file and the files beside it: the shell listing the Desktop, an
+// indexer or a virus scanner looks into a file for a moment. About 5 seconds.
+constexpr THoldWait MomentaryHold{50, 100};
+// A settings file: a program saving it, a virus scanner or a backup holds it for a moment;
+// one held longer is left out and named. Three more tries, 0.3 s apart.
+constexpr THoldWait SettingsFileHold{3, 300};
+// The lock of another export to the same archive that is just ending (its deletion is
+// pending): half a second, then the export says that another one is writing.
+constexpr THoldWait EndingExportHold{5, 100};
+
 // Runs Attempt (which returns a system error code, ERROR_SUCCESS when done) and, while its
-// answer is that another program holds the file, again every 100 ms, Retries times (by
-// default for about 5 seconds: the shell, an indexer or a virus scanner may hold a file on
-// the Desktop for a moment). Returns the last answer.
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, int Retries = 50);
+// answer is that another program holds the file, again as Wait says. Returns the last
+// answer.
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait = MomentaryHold);
 
 // Runs Open, which opens a file and returns an owner of it (raising EStreamError when it
 // cannot), waiting as RetryWhileLocked does while another program holds the file; raises
@@ -43,6 +59,10 @@ auto OpenRetryingWhileLocked(TOpen Open) -> decltype(Open()) {
   if (!Opened) std::rethrow_exception(Failure);
   return Opened;
 }
+
+// 0 when the file or folder at Path could be deleted now (no other program holds it
+// without sharing its deletion), else the system's error code.
+uint32_t TryOpenForDeleting(const std::string& Path);
 
 // Deletes Path, waiting as RetryWhileLocked does while another program holds it. True when
 // the file is gone.
@@ -94,13 +114,19 @@ public:
   // A read-write stream over the file (another handle to the same open, with its own
   // position in use only while it is the one read or written).
   std::unique_ptr<TFileStream> OpenStream() const;
-  // One attempt to make the file permanent under Target's name, replacing a file there, in
-  // one step through the file's own handle. Returns ERROR_SUCCESS or the system's code;
-  // on failure the file is again one that the system deletes.
-  uint32_t Publish(const std::string& Target);
+  // Makes the file permanent under Target's name, replacing a file there, in one step
+  // through the file's own handle. A file at Target that another program holds is waited
+  // for as MomentaryHold says (the system refuses to replace a file open without shared
+  // deletion as "access denied": that is taken for a hold when the file is so held);
+  // BeforeEachAttempt runs before every attempt and may stop the wait by raising. Returns
+  // ERROR_SUCCESS or the system's code; on failure the file is again one that the system
+  // deletes.
+  uint32_t Publish(const std::string& Target, const std::function<void()>& BeforeEachAttempt = nullptr);
   bool Published() const { return FPublished; }
 
 private:
+  uint32_t RenameOver(const std::string& Target);
+
   std::string FFileName;
   TFileHandle FFile;
   bool FPublished = false;

@@ -33,13 +33,19 @@ bool IsNewFileName(const std::string& Name) {
 
 bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
 
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, int Retries) {
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait) {
   uint32_t Error = Attempt();
-  for (int Retry = 0; Retry < Retries && HeldByAnotherProgram(Error); ++Retry) {
-    Sleep(100);
+  for (int Retry = 0; Retry < Wait.Retries && HeldByAnotherProgram(Error); ++Retry) {
+    Sleep(Wait.DelayMs);
     Error = Attempt();
   }
   return Error;
+}
+
+uint32_t TryOpenForDeleting(const std::string& Path) {
+  TFileHandle File(CreateFileA(Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return File ? static_cast<uint32_t>(ERROR_SUCCESS) : static_cast<uint32_t>(GetLastError());
 }
 
 bool DeleteFileRetrying(const std::string& Path) {
@@ -129,7 +135,16 @@ std::unique_ptr<TFileStream> TNewFileUntilPublished::OpenStream() const {
   return std::make_unique<TFileStream>(FFileName, TFileHandle(Duplicate));
 }
 
-uint32_t TNewFileUntilPublished::Publish(const std::string& Target) {
+uint32_t TNewFileUntilPublished::Publish(const std::string& Target, const std::function<void()>& BeforeEachAttempt) {
+  return RetryWhileLocked([&]() -> uint32_t {
+    if (BeforeEachAttempt) BeforeEachAttempt();
+    const uint32_t Code = RenameOver(Target);
+    if (Code == ERROR_ACCESS_DENIED && HeldByAnotherProgram(TryOpenForDeleting(Target))) return ERROR_SHARING_VIOLATION;
+    return Code;
+  });
+}
+
+uint32_t TNewFileUntilPublished::RenameOver(const std::string& Target) {
   if (FPublished) return ERROR_SUCCESS;
   const std::wstring Name = WideOf(Target, CP_ACP);
   std::vector<uint8_t> Buffer(sizeof(FILE_RENAME_INFO) + Name.size() * sizeof(wchar_t));
