@@ -119,7 +119,7 @@ std::optional<std::string> ProcessManifest(const TImageReader& Read, uint64_t Ba
 }
 }  // namespace
 
-TImageFacts InspectImage(const TImageReader& Read) {
+TImageFacts InspectImage(const TImageReader& Read, const TManifestRule& Declares) {
   TImageFacts Facts;
   const TImageBlock Dos(Read, 0, 64);
   if (Dos.U16(0) != 0x5A4D) return Facts;  // "MZ"
@@ -151,16 +151,18 @@ TImageFacts InspectImage(const TImageReader& Read) {
   const std::optional<std::string> Manifest = ProcessManifest(Read, static_cast<uint64_t>(Base), Sections, Damaged);
   if (Damaged) return TImageFacts{};  // a hostile or broken resource section: no image Windows runs
   Facts.HasManifest = Manifest.has_value();
-  Facts.DeclaresExecutionLevel = Manifest && ManifestDeclaresExecutionLevel(*Manifest);
+  Facts.DeclaresExecutionLevel = Manifest && Declares(*Manifest);
   return Facts;
 }
 
-TImageFacts InspectImage(const std::vector<uint8_t>& Image) {
-  return InspectImage([&Image](uint64_t Offset, uint32_t Count, uint8_t* Out) {
-    if (Offset > Image.size() || Count > Image.size() - Offset) return false;
-    std::copy_n(Image.begin() + static_cast<std::ptrdiff_t>(Offset), Count, Out);
-    return true;
-  });
+TImageFacts InspectImage(const std::vector<uint8_t>& Image, const TManifestRule& Declares) {
+  return InspectImage(
+      [&Image](uint64_t Offset, uint32_t Count, uint8_t* Out) {
+        if (Offset > Image.size() || Count > Image.size() - Offset) return false;
+        std::copy_n(Image.begin() + static_cast<std::ptrdiff_t>(Offset), Count, Out);
+        return true;
+      },
+      Declares);
 }
 
 namespace {
@@ -214,12 +216,11 @@ bool ManifestDeclaresExecutionLevel(const std::string& Manifest) {
   return false;
 }
 
-bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside) {
+bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside, const TManifestRule& Declares) {
   // As the loader does: an embedded manifest is the program's, and one beside it is read
   // only when there is none.
-  const bool Declares =
-      Image.HasManifest ? Image.DeclaresExecutionLevel : ManifestDeclaresExecutionLevel(ManifestBeside);
-  return Image.IsImage && Image.IsX86 && !Declares;
+  const bool Level = Image.HasManifest ? Image.DeclaresExecutionLevel : Declares(ManifestBeside);
+  return Image.IsImage && Image.IsX86 && !Level;
 }
 
 bool IsInFolder(const std::string& Path, const std::string& Folder) {

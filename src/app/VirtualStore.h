@@ -18,6 +18,15 @@ struct TImageFacts {
   bool DeclaresExecutionLevel = false;  // that manifest holds requestedExecutionLevel
 };
 
+// True when a manifest's text holds a requestedExecutionLevel element (UTF-8, or UTF-16
+// with its byte order mark): as text, with comments and character data taken out. The
+// program asks the system's XML reader on Windows (XmlManifestDeclaresExecutionLevel);
+// this rule answers where that reader is missing, and outside Windows.
+bool ManifestDeclaresExecutionLevel(const std::string& Manifest);
+
+// A rule that tells whether a manifest's text declares an execution level.
+using TManifestRule = std::function<bool(const std::string& Manifest)>;
+
 // Reads Count bytes of an image at Offset into Out; false when the image does not hold them.
 using TImageReader = std::function<bool(uint64_t Offset, uint32_t Count, uint8_t* Out)>;
 
@@ -26,18 +35,17 @@ using TImageReader = std::function<bool(uint64_t Offset, uint32_t Count, uint8_t
 // and the manifest (at most 1 MB), each once; about a megabyte at most, whatever the
 // image. Damaged, foreign or hostile bytes (a directory that loops, offsets past the end)
 // give IsImage false, never an error.
-TImageFacts InspectImage(const TImageReader& Read);
+// Declares reads the manifest.
+TImageFacts InspectImage(const TImageReader& Read, const TManifestRule& Declares = ManifestDeclaresExecutionLevel);
 // The same over the bytes of an image file in memory.
-TImageFacts InspectImage(const std::vector<uint8_t>& Image);
-
-// True when a manifest's text holds a requestedExecutionLevel element (UTF-8, or UTF-16
-// with its byte order mark).
-bool ManifestDeclaresExecutionLevel(const std::string& Manifest);
+TImageFacts InspectImage(const std::vector<uint8_t>& Image,
+                         const TManifestRule& Declares = ManifestDeclaresExecutionLevel);
 
 // Whether Windows redirects the program's writes: a 32-bit x86 image that declares no
 // level in its manifest: the embedded one, or when it has none ManifestBeside (the text of
 // a "kvd.exe.manifest" beside it; empty when there is none).
-bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside);
+bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside,
+                        const TManifestRule& Declares = ManifestDeclaresExecutionLevel);
 
 // True when Path lies in Folder or below it (compared without regard to case, on whole
 // folder names).
@@ -50,6 +58,13 @@ bool IsInFolder(const std::string& Path, const std::string& Folder);
 std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData);
 
 #if defined(_WIN32)
+// True when the manifest holds a requestedExecutionLevel element, as the system's XML
+// reader (XmlLite) reads it: elements only (never a comment, character data or attribute
+// text), in the encoding the manifest declares or marks; a manifest that is not well formed
+// counts only the elements before its fault. Where XmlLite cannot be loaded, the text rule
+// (ManifestDeclaresExecutionLevel) answers.
+bool XmlManifestDeclaresExecutionLevel(const std::string& Manifest);
+
 // True when Windows virtualizes the kvd.exe of InstallFolder for a standard user: Windows
 // Vista or later, user account control and its virtualization not switched off by policy
 // (EnableLUA, EnableVirtualization), and an image that IsVirtualizedImage accepts.
