@@ -13,16 +13,13 @@
 #include "Files.h"
 #include "Format.h"
 #include "Handles.h"
+#include "Paths.h"
 #include "SystemErrors.h"
 #include "QvVersion.h"
 #include "TextCompare.h"
 #include "ZipRecords.h"
 
 namespace {
-bool IsFullPath(const std::string& Path) {
-  return (Path.size() > 2 && Path[1] == ':' && Path[2] == '\\') || Path.rfind("\\\\", 0) == 0;
-}
-
 // Why the old archive at Target cannot be replaced, with what to do; Error is the system's
 // code of the failed attempt.
 [[noreturn]] void RaiseCannotReplace(const std::string& Target, DWORD Error) {
@@ -61,60 +58,6 @@ bool CarriesThisProgramsComment(TFileStream& File) {
     return false;  // an end record cut short by the file's end
   }
   return Footer.Comment().rfind(ArchiveCommentStart, 0) == 0;
-}
-
-// Folder's long, full name with a final backslash, so that an 8.3 name or "..\" does not
-// make another name of the same folder.
-std::string CanonicalFolder(const std::string& Folder) {
-  std::string Full = FullPathOf(Folder);
-  char Long[MAX_PATH];
-  const DWORD Length = GetLongPathNameA(Full.c_str(), Long, MAX_PATH);
-  if (Length > 0 && Length < MAX_PATH) Full.assign(Long, Length);
-  return IncludeTrailingBackslash(Full);
-}
-
-// Target's long, full name: the long names of its folder and, when it exists, of the file
-// itself. An 8.3 name (BIG~1.QVZ) names the same file as the long one (big.QvZip).
-std::string LongPathOf(const std::string& Target) {
-  const std::string Full = FullPathOf(Target);
-  const std::string Folder = FolderOf(Full);
-  std::string Name = Full.substr(Folder.size());
-  if (!Name.empty() && Name.find_first_of("*?") == std::string::npos) {
-    WIN32_FIND_DATAA Found;
-    TFindHandle Find(FindFirstFileA(Full.c_str(), &Found));
-    if (Find) Name = Found.cFileName;
-  }
-  return CanonicalFolder(Folder) + Name;
-}
-
-// What a folder is, whatever its name: its volume and its index on that volume.
-struct TFileIdentity {
-  DWORD Volume;
-  DWORD IndexHigh;
-  DWORD IndexLow;
-  bool operator==(const TFileIdentity&) const = default;
-};
-
-std::optional<TFileIdentity> IdentityOf(const std::string& Folder) {
-  TFileHandle Handle(CreateFileA(Folder.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  BY_HANDLE_FILE_INFORMATION Info;
-  if (!Handle || !GetFileInformationByHandle(Handle.Get(), &Info)) return std::nullopt;
-  return TFileIdentity{Info.dwVolumeSerialNumber, Info.nFileIndexHigh, Info.nFileIndexLow};
-}
-
-// The identities of Folder (a full path ending in a backslash) and of every folder above it
-// up to its root; those that cannot be opened are left out.
-std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder) {
-  std::vector<TFileIdentity> Identities;
-  while (!Folder.empty()) {
-    if (const std::optional<TFileIdentity> Identity = IdentityOf(Folder)) Identities.push_back(*Identity);
-    const size_t Slash = Folder.find_last_of('\\', Folder.size() >= 2 ? Folder.size() - 2 : 0);
-    if (Slash == std::string::npos || Slash + 1 >= Folder.size()) break;
-    Folder.resize(Slash + 1);
-  }
-  return Identities;
 }
 
 // The content of every lock file, written when it is created: a file at a lock's name is
@@ -240,7 +183,7 @@ void CheckArchiveOutsideCollection(const std::string& Target, const std::string&
     const std::string Inside = CanonicalFolder(C.Path);
     // By name, and by what the folder is: the same folder reached through another drive
     // letter, a mapped drive, a junction or a link has another name.
-    bool Within = Folder.size() >= Inside.size() && SameTextIgnoringCase(Folder.substr(0, Inside.size()), Inside);
+    bool Within = IsInFolder(Folder, Inside);
     if (const std::optional<TFileIdentity> Identity = IdentityOf(Inside)) {
       Within = Within || std::find(Ancestors.begin(), Ancestors.end(), *Identity) != Ancestors.end();
     }

@@ -223,13 +223,6 @@ bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBes
   return Image.IsImage && Image.IsX86 && !Level;
 }
 
-bool IsInFolder(const std::string& Path, const std::string& Folder) {
-  if (Folder.empty()) return false;
-  const std::string Prefix = Folder.back() == '\\' ? Folder : Folder + '\\';
-  const std::string Whole = Path.empty() || Path.back() == '\\' ? Path : Path + '\\';
-  return Whole.size() >= Prefix.size() && SameTextIgnoringCase(std::string_view(Whole).substr(0, Prefix.size()), Prefix);
-}
-
 std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData) {
   if (Folder.size() < 3 || Folder[1] != ':' || Folder[2] != '\\' || !std::isalpha(static_cast<unsigned char>(Folder[0]))) {
     return std::string();

@@ -47,10 +47,6 @@ TImageFacts InspectImage(const std::vector<uint8_t>& Image,
 bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBeside,
                         const TManifestRule& Declares = ManifestDeclaresExecutionLevel);
 
-// True when Path lies in Folder or below it (compared without regard to case, on whole
-// folder names).
-bool IsInFolder(const std::string& Path, const std::string& Folder);
-
 // Folder's counterpart in the VirtualStore of LocalAppData: the path without its drive
 // under "<LocalAppData>\VirtualStore" ("C:\Program Files\Quarven\" gives
 // "<LocalAppData>\VirtualStore\Program Files\Quarven\"). Empty for a path without a drive

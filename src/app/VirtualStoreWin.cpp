@@ -11,6 +11,7 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Ldsysutl.h"
+#include "Paths.h"
 #include "Registry.h"
 #include "SystemVersion.h"
 #include "VirtualStore.h"

@@ -19,6 +19,7 @@
 #include "Files.h"
 #include "Format.h"
 #include "ItemReadAhead.h"
+#include "Paths.h"
 #include "SpanStream.h"
 #include "SpanWriteStream.h"
 #include "SystemErrors.h"
@@ -558,8 +559,7 @@ bool TCvZipArchive::AssembleArchive(TStream& Work, TStream& Old, const TCvSpanLa
 // folder cannot be entered (each item then reports that on its own).
 void TCvZipArchive::HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder) {
   const std::string& Temp = TempDirectory();
-  const bool TempIsAbsolute = Temp.find(':') != std::string::npos || Temp.rfind("\\\\", 0) == 0;
-  if (BaseDirectory().empty() || (!Temp.empty() && !TempIsAbsolute)) return;
+  if (BaseDirectory().empty() || (!Temp.empty() && !HasDriveOrNetworkPart(Temp))) return;
   try {
     Folder.emplace(BaseDirectory());
   } catch (const Exception&) {

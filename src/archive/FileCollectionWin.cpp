@@ -13,6 +13,7 @@
 #include "FileStream.h"
 #include "Files.h"
 #include "Handles.h"
+#include "Paths.h"
 #include "StoredNames.h"
 #include "SystemErrors.h"
 #include "ZipArchive.h"
@@ -113,10 +114,6 @@ void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<
   }
 }
 
-bool IsAbsolutePath(const std::string& Path) {
-  return Path.find("\\\\") != std::string::npos || Path.find(':') != std::string::npos;
-}
-
 std::string WithBackslash(const std::string& Folder) {
   if (Folder.empty() || Folder.back() == '\\' || Folder.back() == ':') return Folder;
   return Folder + "\\";
@@ -126,7 +123,7 @@ std::string WithBackslash(const std::string& Folder) {
 void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& ExclusionMask, uint32_t SearchAttr) {
   CheckValid();
   const bool Wild = FileMask.find_first_of("*?") != std::string::npos;
-  const bool Absolute = IsAbsolutePath(FileMask);
+  const bool Absolute = HasDriveOrNetworkPart(FileMask);
   std::string Inclusions = FileMask, Exclusions = ExclusionMask;
   std::replace(Inclusions.begin(), Inclusions.end(), '/', '\\');
   std::replace(Exclusions.begin(), Exclusions.end(), '/', '\\');
@@ -224,7 +221,7 @@ std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
     Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front().Path;
   } else if (!FBaseDirectory.empty()) {
     Result = WithBackslash(FBaseDirectory) + Stored;
-  } else if (IsAbsolutePath(Item.DiskPath)) {
+  } else if (HasDriveOrNetworkPart(Item.DiskPath)) {
     Result = Item.DiskPath;
   } else {
     Result = Stored;
@@ -237,7 +234,7 @@ void TCvArchive::FreshenItem(TCvArchiveItem& NewItem) {
   int Index = FItems.IndexOf(NewItem.StoredName());
   if (Index < 0) return;
   TCvArchiveItem& Existing = FItems.Item(Index);
-  if (IsAbsolutePath(NewItem.DiskPath)) Existing.DiskPath = NewItem.DiskPath;
+  if (HasDriveOrNetworkPart(NewItem.DiskPath)) Existing.DiskPath = NewItem.DiskPath;
   if (Existing.Action != iaNone) Save();
   TLockGuard Guard(*this);
   Existing.DiskPath = ResolveDiskPath(Existing);

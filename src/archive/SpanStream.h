@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileStream.h"
+#include "Paths.h"
 
 class TCvSpanStream : public TFileStream {
 public:
@@ -28,8 +29,6 @@ int32_t DriveFreeSpace(const std::string& Path);
 int64_t FreeSpaceForFile(const std::string& Path);
 // True when Path lies on a removable drive.
 bool IsRemovableDrive(const std::string& Path);
-// The root ("A:\") of the drive that holds Path; empty for a network path.
-std::string DriveRootOf(const std::string& Path);
 
 // Puts Query in place of the drive's own free-space figure (null: the drive's again) and
 // returns the previous replacement; for saves that a test must make span small disks.

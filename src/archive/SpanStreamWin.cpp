@@ -6,13 +6,10 @@
 
 #include "ArchiveErrors.h"
 #include "Files.h"
+#include "Paths.h"
 #include "SpanStream.h"
 
 namespace {
-bool HasDriveOrNetworkPart(const std::string& Path) {
-  return Path.find(':') != std::string::npos || Path.rfind("\\\\", 0) == 0;
-}
-
 bool IsWritingMode(uint16_t Mode) { return Mode == fmCreate || (Mode & fmOpenWrite) != 0; }
 
 const std::string& CheckedName(const std::string& FileName, uint16_t Mode) {
@@ -24,14 +21,6 @@ const std::string& CheckedName(const std::string& FileName, uint16_t Mode) {
 }
 
 TDriveFreeSpaceQuery FreeSpaceOverride = nullptr;
-
-std::string RootOf(const std::string& Path) {
-  char Full[MAX_PATH * 2] = {};
-  DWORD Length = GetFullPathNameA(Path.c_str(), sizeof Full, Full, nullptr);
-  std::string Expanded = (Length > 0 && Length < sizeof Full) ? std::string(Full, Length) : Path;
-  if (Expanded.size() >= 2 && Expanded[1] == ':') return Expanded.substr(0, 2) + "\\";
-  return std::string();
-}
 
 int32_t Capped(int64_t Bytes) {
   if (Bytes < -1 || Bytes > INT32_MAX) return INT32_MAX;
@@ -54,8 +43,6 @@ TDriveFreeSpaceQuery SetDriveFreeSpaceOverride(TDriveFreeSpaceQuery Query) {
   return Previous;
 }
 
-std::string DriveRootOf(const std::string& Path) { return RootOf(Path); }
-
 int32_t DriveFreeSpace(const std::string& Path) {
   if (FreeSpaceOverride) return FreeSpaceOverride(Path);
   if (!HasDriveOrNetworkPart(Path)) return -1;
@@ -63,7 +50,7 @@ int32_t DriveFreeSpace(const std::string& Path) {
     std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
     return Capped(ExtendedFreeSpace(Folder));
   }
-  std::string Root = RootOf(Path);
+  std::string Root = DriveRootOf(Path);
   if (Root.empty()) return -1;
   switch (GetDriveTypeA(Root.c_str())) {
     case DRIVE_REMOVABLE:
@@ -90,6 +77,6 @@ int64_t FreeSpaceForFile(const std::string& Path) {
 }
 
 bool IsRemovableDrive(const std::string& Path) {
-  std::string Root = RootOf(Path);
+  std::string Root = DriveRootOf(Path);
   return !Root.empty() && GetDriveTypeA(Root.c_str()) == DRIVE_REMOVABLE;
 }

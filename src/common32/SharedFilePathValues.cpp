@@ -1,25 +1,8 @@
 // DataFilePath values made into folders.
+#include "Paths.h"
 #include "SharedFilePathValues.h"
 
 #include <cctype>
-
-namespace {
-bool HasDrive(const std::string& Path) {
-  return Path.size() >= 2 && Path[1] == ':' && std::isalpha(static_cast<unsigned char>(Path[0]));
-}
-
-// "C:" or "\\srv\share" of a full folder path: what a rooted value goes after.
-std::string RootOf(const std::string& Folder) {
-  if (HasDrive(Folder)) return Folder.substr(0, 2);
-  if (Folder.rfind("\\\\", 0) == 0) {
-    const size_t Server = Folder.find('\\', 2);
-    if (Server == std::string::npos) return Folder;
-    const size_t Share = Folder.find('\\', Server + 1);
-    return Share == std::string::npos ? Folder : Folder.substr(0, Share);
-  }
-  return std::string();
-}
-}  // namespace
 
 std::string WithoutEnclosingQuotes(const std::string& Value) {
   if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front()) {
@@ -28,10 +11,7 @@ std::string WithoutEnclosingQuotes(const std::string& Value) {
   return Value;
 }
 
-bool IsFullFolderPath(const std::string& Value) {
-  return (HasDrive(Value) && Value.size() > 2 && (Value[2] == '\\' || Value[2] == '/')) ||
-         Value.rfind("\\\\", 0) == 0 || Value.rfind("//", 0) == 0;
-}
+bool IsFullFolderPath(const std::string& Value) { return IsFullPath(Value); }
 
 std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder) {
   if (Value.empty() || IsFullFolderPath(Value)) return Value;
@@ -41,7 +21,7 @@ std::string DataPathAgainst(const std::string& Value, const std::string& Install
                                                           std::toupper(static_cast<unsigned char>(Value[0]));
     return SameDrive ? InstallFolder + Rest : Value.substr(0, 2) + "\\" + Rest;
   }
-  if (Value[0] == '\\' || Value[0] == '/') return RootOf(InstallFolder) + Value;
+  if (Value[0] == '\\' || Value[0] == '/') return DriveOrShareOf(InstallFolder) + Value;
   return InstallFolder + Value;
 }
 

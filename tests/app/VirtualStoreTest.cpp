@@ -215,9 +215,4 @@ TEST(VirtualStore, FoldersAndTheirVirtualStoreCounterparts) {
   EXPECT_EQ(VirtualStoreFolderOf("D:\\Program Files (x86)\\Quarven", Local + "\\"),
             "C:\\users\\ann\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Quarven");
   EXPECT_EQ(VirtualStoreFolderOf("\\\\server\\share\\Quarven\\", Local), "");
-  EXPECT_TRUE(IsInFolder("C:\\PROGRAM FILES\\Quarven\\", "C:\\Program Files"));
-  EXPECT_TRUE(IsInFolder("C:\\Program Files", "C:\\Program Files\\"));
-  EXPECT_FALSE(IsInFolder("C:\\Program Files (x86)\\Quarven\\", "C:\\Program Files"));
-  EXPECT_FALSE(IsInFolder("C:\\Quarven\\", "C:\\Program Files"));
-  EXPECT_FALSE(IsInFolder("C:\\Quarven\\", ""));
 }

@@ -1,0 +1,52 @@
+// Paths as text and as the system names them: what kind of path a text is, its root, whether
+// it lies in a folder, and which folder it is whatever its name. Every module asks here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// "C:" at its start (a drive letter and a colon).
+bool HasDrive(const std::string& Path);
+// "\\server\..." or "//server/...": a network (UNC) path.
+bool IsNetworkPath(const std::string& Path);
+// A full path: a drive with its root ("C:\...", "C:/...") or a network path. "C:x" (the
+// current folder of drive C:) and "\x" (the root of the current drive) are not.
+bool IsFullPath(const std::string& Path);
+// A path with a drive or network part: a colon anywhere ("C:x", "C:\x") or a network path.
+// Without one, a path is taken against the current folder.
+bool HasDriveOrNetworkPart(const std::string& Path);
+// The drive ("C:") or the server and share ("\\srv\share") of a full folder path: what a
+// value rooted at "\" goes after. Empty for other paths.
+std::string DriveOrShareOf(const std::string& Folder);
+// True when Path lies in Folder or below it (compared without regard to case, on whole
+// folder names).
+bool IsInFolder(const std::string& Path, const std::string& Folder);
+
+#if defined(_WIN32)
+// The root of Path's drive ("C:\"), after making it full against the current folder; empty
+// for a network path or one the system cannot expand.
+std::string DriveRootOf(const std::string& Path);
+
+// Folder's long, full name with a final backslash, so that an 8.3 name or "..\" does not
+// make another name of the same folder.
+std::string CanonicalFolder(const std::string& Folder);
+// Path's long, full name: the long names of its folder and, when it exists, of the file
+// itself. An 8.3 name (BIG~1.QVZ) names the same file as the long one (big.QvZip).
+std::string LongPathOf(const std::string& Path);
+
+// What a file or folder is, whatever its name: its volume and its index on that volume.
+// Another drive letter, a mapped drive, a junction or a link to a folder name the same one.
+struct TFileIdentity {
+  uint32_t Volume;
+  uint32_t IndexHigh;
+  uint32_t IndexLow;
+  bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the folder (or file) at Path; none when it cannot be opened.
+std::optional<TFileIdentity> IdentityOf(const std::string& Path);
+// The identities of Folder (a full path ending in a backslash) and of every folder above it
+// up to its root; those that cannot be opened are left out.
+std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder);
+#endif
