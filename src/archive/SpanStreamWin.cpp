@@ -27,10 +27,19 @@ int32_t Capped(int64_t Bytes) {
   return static_cast<int32_t>(Bytes);
 }
 
-int64_t ExtendedFreeSpace(const std::string& Folder) {
+// The one question for the free space of the drive that holds Folder: all that is free
+// (Free) and what this user may still write there (quotas counted); -1 each when unknown.
+struct TDiskSpace {
+  int64_t Free = -1;
+  int64_t Available = -1;
+};
+TDiskSpace DiskSpaceOf(const std::string& Folder) {
   ULARGE_INTEGER Available, Total, Free;
-  if (!GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return -1;
-  return static_cast<int64_t>(std::min<ULONGLONG>(Free.QuadPart, static_cast<ULONGLONG>(INT64_MAX)));
+  if (Folder.empty() || !GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return TDiskSpace{};
+  const auto Bytes = [](ULARGE_INTEGER Value) {
+    return static_cast<int64_t>(std::min<ULONGLONG>(Value.QuadPart, static_cast<ULONGLONG>(INT64_MAX)));
+  };
+  return TDiskSpace{Bytes(Free), Bytes(Available)};
 }
 }  // namespace
 
@@ -48,14 +57,14 @@ int32_t DriveFreeSpace(const std::string& Path) {
   if (!HasDriveOrNetworkPart(Path)) return -1;
   if (Path.rfind("\\\\", 0) == 0) {
     std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
-    return Capped(ExtendedFreeSpace(Folder));
+    return Capped(DiskSpaceOf(Folder).Free);
   }
   std::string Root = DriveRootOf(Path);
   if (Root.empty()) return -1;
   switch (GetDriveTypeA(Root.c_str())) {
     case DRIVE_REMOVABLE:
     case DRIVE_REMOTE:
-      return Capped(ExtendedFreeSpace(Root));
+      return Capped(DiskSpaceOf(Root).Free);
     case DRIVE_FIXED:
     case DRIVE_CDROM: {
       DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
@@ -70,10 +79,7 @@ int32_t DriveFreeSpace(const std::string& Path) {
 }
 
 int64_t FreeSpaceForFile(const std::string& Path) {
-  const std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
-  ULARGE_INTEGER Available, Total, Free;
-  if (Folder.empty() || !GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return -1;
-  return static_cast<int64_t>(std::min<ULONGLONG>(Available.QuadPart, static_cast<ULONGLONG>(INT64_MAX)));
+  return DiskSpaceOf(Path.substr(0, Path.find_last_of('\\') + 1)).Available;
 }
 
 bool IsRemovableDrive(const std::string& Path) {
