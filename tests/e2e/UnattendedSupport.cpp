@@ -1,0 +1,127 @@
+// What the tests of the unattended program share (see UnattendedSupport.h).
+#include "UnattendedSupport.h"
+
+#include <algorithm>
+
+#include "ArchiveTestSupport.h"
+#include "Crc32.h"
+
+TProgramRun RunExporter(const std::string& Arguments) {
+  return RunProgram(TestProgramFolder() + "MoveQUARVENFiles.exe", Arguments);
+}
+
+const std::string OldArchiveBytes = "PK\x05\x06" + std::string(18, '\0');  // an empty archive from an earlier run
+
+// An empty ZIP file whose end record carries Comment.
+std::string ZipWithComment(const std::string& Comment) {
+  return "PK\x05\x06" + std::string(16, '\0') + static_cast<char>(Comment.size() & 0xFF) +
+         static_cast<char>(Comment.size() >> 8) + Comment;
+}
+
+// Files of Folder whose names start with Prefix ("QVZ" for new archives, "VMS" for work files).
+std::vector<std::string> FilesStartingWith(const std::string& Folder, const std::string& Prefix) {
+  std::vector<std::string> Names;
+  WIN32_FIND_DATAA Data;
+  HANDLE Find = FindFirstFileA((Folder + Prefix + "*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return Names;
+  do {
+    Names.push_back(Data.cFileName);
+  } while (FindNextFileA(Find, &Data));
+  FindClose(Find);
+  return Names;
+}
+
+bool DriveMapped(char Letter) {
+  const std::string Root = std::string(1, Letter) + ":\\";
+  return GetDriveTypeA(Root.c_str()) != DRIVE_NO_ROOT_DIR && GetDriveTypeA(Root.c_str()) != DRIVE_UNKNOWN;
+}
+
+
+
+// The archive at Path holds exactly Expected, in order: names, sizes and CRC-32 (the
+// export's own check has inflated every entry against its CRC-32 before this).
+void ExpectEntries(const std::string& Path, const TEntries& Expected) {
+  std::unique_ptr<TCvZipArchive> Archive = ReadBack(Path);
+  ASSERT_EQ(Archive->Count(), static_cast<int>(Expected.size())) << Path;
+  for (int I = 0; I < Archive->Count(); ++I) {
+    const TCvArchiveItem& Item = Archive->Item(I);
+    uint32_t Crc = Crc32Start;
+    UpdateCrc32(Crc, Expected[I].second.data(), static_cast<int32_t>(Expected[I].second.size()));
+    EXPECT_EQ(Item.StoredName(), Expected[I].first);
+    EXPECT_EQ(Item.UncompressedSize(), Expected[I].second.size()) << Expected[I].first;
+    EXPECT_EQ(Item.CRC32(), ~Crc) << Expected[I].first;
+  }
+}
+
+size_t CountOf(const std::string& Text, const std::string& Part) {
+  size_t Count = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++Count;
+  return Count;
+}
+
+// Starts the exporter without waiting for it.
+PROCESS_INFORMATION StartExporter(const std::string& Arguments) {
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" " + Arguments;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &Startup, &Info)) {
+    ADD_FAILURE() << "cannot start the exporter";
+  }
+  return Info;
+}
+
+// Waits for the process to end (at most TimeoutMs) and returns its exit code.
+DWORD EndOf(PROCESS_INFORMATION& Info, DWORD TimeoutMs) {
+  WaitForSingleObject(Info.hProcess, TimeoutMs);
+  DWORD ExitCode = 999;
+  GetExitCodeProcess(Info.hProcess, &ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  return ExitCode;
+}
+
+// Waits until Folder holds a file whose name starts with Prefix, or the process ends.
+bool AppearsWhileRunning(const std::string& Folder, const std::string& Prefix, HANDLE Process) {
+  const ULONGLONG Deadline = GetTickCount64() + 30000;
+  while (FilesStartingWith(Folder, Prefix).empty()) {
+    if (GetTickCount64() > Deadline || WaitForSingleObject(Process, 5) != WAIT_TIMEOUT) return false;
+  }
+  return true;
+}
+
+// The path below Wine of a Windows path.
+std::string UnixPathOf(const std::string& Path) {
+  using TUnixFileName = char*(CDECL*)(const WCHAR*);
+  const auto UnixFileName = reinterpret_cast<TUnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!UnixFileName) return std::string();
+  const std::wstring Wide(Path.begin(), Path.end());
+  char* Name = UnixFileName(Wide.c_str());
+  if (!Name) return std::string();
+  std::string Result = Name;
+  HeapFree(GetProcessHeap(), 0, Name);
+  return Result;
+}
+
+// Starts a program of the system below Wine (start /unix) without waiting for it.
+PROCESS_INFORMATION StartUnixProgram(const std::string& CommandLine) {
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Info{};
+  std::string Line = "start.exe /unix " + CommandLine;
+  if (!CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &Startup,
+                      &Info)) {
+    ADD_FAILURE() << "cannot start " << CommandLine;
+  }
+  return Info;
+}
+
+std::vector<std::string> FilesOf(const std::string& Folder) {
+  std::vector<std::string> Names = FilesStartingWith(Folder, "");
+  Names.erase(std::remove_if(Names.begin(), Names.end(), [](const std::string& N) { return N == "." || N == ".."; }),
+              Names.end());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
