@@ -16,9 +16,26 @@ extern const char* const ExportArchiveName;
 // says so; anywhere else its second and third lines name the file and where it is.
 std::string CompletionMessage(const std::string& ArchivePath);
 
-// A settings file that could not be put into the archive, and why.
+// Why a settings file could not be put into the archive.
+enum TLeftOutKind {
+  lkInUse,             // another program holds it
+  lkAccessDenied,      // this user may not read it
+  lkNoLongerThere,     // deleted (or its folder) between collection and save
+  lkPathTooLong,       // longer than the system's paths
+  lkTooLarge,          // larger than MaxItemSize
+  lkChanged,           // changed while it was read
+  lkSameName,          // the same stored name as another file (a.ini and A.ini)
+  lkNotInCodePage,     // a name the system code page cannot hold
+  lkEndsInDotOrSpace,  // a name a Win32 path cannot reach
+  lkDeviceName,        // a name Windows keeps for a device
+  lkOther,             // the system's own reason, in Cause
+};
+
+// A settings file that could not be put into the archive, and why: the kind, and the words
+// the console, the window and the log show for it.
 struct TLeftOutFile {
   std::string StoredName;
+  TLeftOutKind Kind = lkOther;
   std::string Cause;
   // The name on disk in UTF-8 (with '/' between folders), when the system code page cannot
   // write it: StoredName then shows '?' in its place. Empty otherwise.
@@ -54,8 +71,12 @@ std::string MainApplicationRunningText(const std::vector<uint32_t>& Processes);
 // Desktop folder followed by the archive's name.
 std::string DesktopArchivePath();
 
-// The user-readable cause of a failure reported while saving.
-std::string LeftOutCause(const std::string& Message, uint32_t SystemCode);
+// The kind of a failure reported while collecting or saving a file: by the error's type,
+// else by the system's error code (SystemCode), else lkOther.
+TLeftOutKind LeftOutKindOf(std::exception_ptr Failure, uint32_t SystemCode);
+// The words for a kind; Message is the system's reason for lkOther, OtherName the file of
+// the same name for lkSameName.
+std::string LeftOutCauseText(TLeftOutKind Kind, const std::string& Message, const std::string& OtherName);
 
 // The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive,
 // which then replaces any old file at ArchivePath. The new archive is written beside it, as
@@ -78,6 +99,6 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
 void SetNewArchiveHook(std::function<void(TStream& NewArchive)> Hook);
 
 // True when File was left out for its name (renaming it helps: the same name as another
-// file, a name the code page cannot hold, a name ending in a dot or space), not for what
-// happened to the file.
+// file, a name the code page cannot hold, a name ending in a dot or space, a device's
+// name), not for what happened to the file.
 bool LeftOutForItsName(const TLeftOutFile& File);

@@ -66,8 +66,8 @@ std::string ResolveBaseFolder(const std::string& InstallFolder) {
 }
 
 bool LeftOutForItsName(const TLeftOutFile& File) {
-  // "same name as ...", "name cannot be represented ...", "name ends in a dot or space"
-  return File.Cause.rfind("same name as ", 0) == 0 || File.Cause.rfind("name ", 0) == 0;
+  return File.Kind == lkSameName || File.Kind == lkNotInCodePage || File.Kind == lkEndsInDotOrSpace ||
+         File.Kind == lkDeviceName;
 }
 
 namespace {
@@ -141,43 +141,76 @@ std::string MainApplicationRunningText(const std::vector<uint32_t>& Processes) {
 
 std::string DesktopArchivePath() { return GetDesktopFolder() + ExportArchiveName; }
 
-std::string LeftOutCause(const std::string& Message, uint32_t SystemCode) {
+TLeftOutKind LeftOutKindOf(std::exception_ptr Failure, uint32_t SystemCode) {
+  if (Failure) {
+    try {
+      std::rethrow_exception(Failure);
+    } catch (const ECvFileTooLarge&) {
+      return lkTooLarge;
+    } catch (const ECvFileChanged&) {
+      return lkChanged;
+    } catch (...) {
+    }
+  }
   switch (SystemCode) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return "in use by another program";
+      return lkInUse;
     case ERROR_ACCESS_DENIED:
-      return "access denied";
+      return lkAccessDenied;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return "no longer there";
+      return lkNoLongerThere;
     case ERROR_FILENAME_EXCED_RANGE:
-      return "path too long";
+      return lkPathTooLong;
     default:
-      break;
+      return lkOther;
   }
-  if (Message.find("too large") != std::string::npos) return std::string("too large for an archive (") + MaxItemSizeText + ")";
-  if (Message.find("changed while it was read") != std::string::npos) return "changed while it was read";
+}
+
+std::string LeftOutCauseText(TLeftOutKind Kind, const std::string& Message, const std::string& OtherName) {
+  switch (Kind) {
+    case lkInUse: return "in use by another program";
+    case lkAccessDenied: return "access denied";
+    case lkNoLongerThere: return "no longer there";
+    case lkPathTooLong: return "path too long";
+    case lkTooLarge: return std::string("too large for an archive (") + MaxItemSizeText + ")";
+    case lkChanged: return "changed while it was read";
+    case lkSameName: return "same name as " + OtherName + " in the archive";
+    case lkNotInCodePage: return "name cannot be represented in the system code page";
+    case lkEndsInDotOrSpace: return "name ends in a dot or space";
+    case lkDeviceName: return "name Windows keeps for a device";
+    case lkOther: break;
+  }
   // The platform's open error ends with the system's reason; say it as it is.
   return Message;
 }
 
 namespace {
-// The cause of a refusal reported by the collection or the save, for the left-out list.
-std::string FailureCause(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorClass ErrorClass, int32_t ErrorCode) {
+// A refusal reported by the collection or the save, as the left-out list holds it.
+TLeftOutFile LeftOutFileOf(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorClass ErrorClass, int32_t ErrorCode) {
+  TLeftOutFile File;
+  File.StoredName = Item ? Item->StoredName() : std::string();
+  File.NameOnDisk = Item ? Item->NameOnDisk : std::string();
+  std::replace(File.NameOnDisk.begin(), File.NameOnDisk.end(), '\\', '/');
+  std::string OtherName;
   if (ErrorClass == ecCorvala && ErrorCode == CvErrDuplicateName && Item) {
     // Stored names compare without regard to case: a.ini and A.ini, or two names the code
     // page shows alike, would be one entry. The first one found is in the archive.
     const int Other = Archive.Items().IndexOf(Item->StoredName());
-    const std::string OtherName = Other >= 0 ? Archive.Item(Other).StoredName() : Item->StoredName();
-    return "same name as " + OtherName + " in the archive";
+    OtherName = Other >= 0 ? Archive.Item(Other).StoredName() : Item->StoredName();
+    File.Kind = lkSameName;
+  } else if (ErrorClass == ecCorvala && ErrorCode == CvErrNameNotInCodePage) {
+    File.Kind = lkNotInCodePage;
+  } else if (ErrorClass == ecCorvala && ErrorCode == CvErrNameEndsInDotOrSpace) {
+    File.Kind = lkEndsInDotOrSpace;
+  } else if (ErrorClass == ecCorvala && ErrorCode == CvErrNameOfADevice) {
+    File.Kind = lkDeviceName;
+  } else {
+    File.Kind = LeftOutKindOf(Archive.Failure(), Archive.FailureSystemCode());
   }
-  if (ErrorClass == ecCorvala && ErrorCode == CvErrNameNotInCodePage) {
-    return "name cannot be represented in the system code page";
-  }
-  if (ErrorClass == ecCorvala && ErrorCode == CvErrNameEndsInDotOrSpace) return "name ends in a dot or space";
-  if (ErrorClass == ecCorvala && ErrorCode == CvErrNameOfADevice) return "name Windows keeps for a device";
-  return LeftOutCause(Archive.FailureMessage(), Archive.FailureSystemCode());
+  File.Cause = LeftOutCauseText(File.Kind, Archive.FailureMessage(), OtherName);
+  return File;
 }
 
 // The temporary folder's failure, said as what ran out and where.
@@ -320,10 +353,8 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   Zipper.OnProcessItemFailure = [&LeftOut](TCvArchive& Sender, TCvArchiveItem* Item, TCvProcessType ProcessType,
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
     if (ProcessType != ptAdd) return;
-    std::string OnDisk = Item ? Item->NameOnDisk : std::string();
-    std::replace(OnDisk.begin(), OnDisk.end(), '\\', '/');
-    LeftOut.push_back(
-        {Item ? Item->StoredName() : std::string(), FailureCause(Sender, Item, ErrorClass, ErrorCode), OnDisk});
+    LeftOut.push_back(LeftOutFileOf(Sender, Item, ErrorClass, ErrorCode));
+    const std::string& OnDisk = LeftOut.back().NameOnDisk;
     const std::string Line = "Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")";
     if (OnDisk.empty()) {
       LogAtLevel(Line, LogLevelWarn);

@@ -124,6 +124,8 @@ public:
   // operating system's error code when one is known (else 0).
   const std::string& FailureMessage() const { return FFailureMessage; }
   uint32_t FailureSystemCode() const { return FFailureSystemCode; }
+  // The error itself, to be told by its type (rethrown and caught).
+  std::exception_ptr Failure() const { return FFailure; }
 
   virtual void DoProcessItemFailure(TCvArchiveItem* Item, TCvProcessType ProcessType, TCvErrorClass ErrorClass,
                                     int32_t ErrorCode);
@@ -213,4 +215,5 @@ private:
   std::string FTempDirectory;
   std::string FFailureMessage;
   uint32_t FFailureSystemCode = 0;
+  std::exception_ptr FFailure;
 };

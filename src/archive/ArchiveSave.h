@@ -71,6 +71,11 @@ class ECvFileChanged : public ECvException {
 public:
   explicit ECvFileChanged(const std::string& Path) : ECvException("The file \"" + Path + "\" changed while it was read") {}
 };
+// Raised for a file (What: "The file \"X\"") or data larger than MaxItemSize.
+class ECvFileTooLarge : public ECvException {
+public:
+  explicit ECvFileTooLarge(const std::string& What);
+};
 
 // An item's open file read as it was at its opening: exactly Size bytes (the size
 // OpenItemFile found),

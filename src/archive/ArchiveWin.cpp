@@ -168,6 +168,7 @@ void TCvArchive::ReportFailure(TCvArchiveItem* Item, TCvProcessType ProcessType,
                                bool UseClassification, TCvErrorClass ErrorClass, int32_t ErrorCode) {
   FFailureMessage.clear();
   FFailureSystemCode = 0;
+  FFailure = Error;
   try {
     std::rethrow_exception(Error);
   } catch (const EInOutError& E) {
@@ -185,6 +186,7 @@ void TCvArchive::ReportFailure(TCvArchiveItem* Item, TCvProcessType ProcessType,
   DoProcessItemFailure(Item, ProcessType, ErrorClass, ErrorCode);
   FFailureMessage.clear();
   FFailureSystemCode = 0;
+  FFailure = nullptr;
 }
 
 // ---- lock, load, save

@@ -163,10 +163,7 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
   }
   if (Item->ListedSize > MaxItemSize) {
     // Found now rather than when the save reaches it, after compressing all before it.
-    ReportFailure(Item.get(), ptAdd,
-                  std::make_exception_ptr(ECvException("The file \"" + Item->DiskPath +
-                                                       "\" is too large for the archive (" + MaxItemSizeText + ")")),
-                  true);
+    ReportFailure(Item.get(), ptAdd, std::make_exception_ptr(ECvFileTooLarge("The file \"" + Item->DiskPath + "\"")), true);
     return;
   }
   if (!Item->NameOnDisk.empty() || Item->DiskPath.find('?') != std::string::npos) {

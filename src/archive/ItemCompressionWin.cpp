@@ -101,6 +101,9 @@ void StoreItem(const TCvItemCompression& How, TCvZipItem& Item, TStream* Output,
 
 }  // namespace
 
+ECvFileTooLarge::ECvFileTooLarge(const std::string& What)
+    : ECvException(What + " is too large for the archive (" + MaxItemSizeText + ")") {}
+
 bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp) {
   FILE_BASIC_INFO Basic;
   if (!GetFileInformationByHandleEx(File.Handle(), FileBasicInfo, &Basic, sizeof Basic)) return false;
@@ -138,7 +141,7 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& 
   const int64_t Size = Length.QuadPart;
   Opened = {Basic.LastWriteTime.QuadPart, Basic.ChangeTime.QuadPart};
   if (Size > MaxItemSize) {
-    throw ECvException("The file \"" + Path + "\" is too large for the archive (" + MaxItemSizeText + ")");
+    throw ECvFileTooLarge("The file \"" + Path + "\"");
   }
   Item.SetUncompressedSize(static_cast<uint32_t>(Size));
   FILETIME Written;
@@ -210,7 +213,7 @@ void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStrea
 bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& Source, TStream& Compressed) {
   TCvZipDirectoryFileHeader& R = Item.Record();
   const int64_t SourceSize = Source.Size();
-  if (SourceSize > MaxItemSize) throw ECvException(std::string("The data is too large for the archive (") + MaxItemSizeText + ")");
+  if (SourceSize > MaxItemSize) throw ECvFileTooLarge("The data");
   Item.SetUncompressedSize(static_cast<uint32_t>(SourceSize));
   R.GeneralPurposeBitFlag = 0;
   Item.SetCompressedSize(0);
