@@ -6,6 +6,7 @@
 
 #include "CodePages.h"
 #include "CommandLine.h"
+#include "Paths.h"
 
 TCommandLine ParseWideCommandLine(const std::vector<std::wstring>& Arguments, unsigned CodePage) {
   std::vector<std::string> Converted;

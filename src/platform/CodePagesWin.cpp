@@ -35,24 +35,3 @@ std::string Utf8Of(const std::wstring& Text) {
   WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, nullptr, nullptr);
   return Result;
 }
-
-std::string ExactAnsiOf(const std::wstring& Text, bool& Exact, unsigned CodePage) {
-  Exact = true;
-  if (Text.empty()) return std::string();
-  const unsigned Page = CodePage == CP_ACP ? GetACP() : CodePage;
-  // UTF-8 takes neither WC_NO_BEST_FIT_CHARS nor a default character: the round trip tells.
-  const bool Utf8 = Page == CP_UTF8;
-  const DWORD Flags = Utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const char* Default = Utf8 ? nullptr : "?";
-  BOOL UsedDefault = FALSE;
-  BOOL* Used = Utf8 ? nullptr : &UsedDefault;
-  const int Length =
-      WideCharToMultiByte(Page, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0, Default, Used);
-  std::string Result(static_cast<size_t>(Length > 0 ? Length : 0), '\0');
-  if (Length > 0) {
-    WideCharToMultiByte(Page, Flags, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, Default, Used);
-  }
-  Exact = Length > 0 && !UsedDefault && WideOf(Result, Page) == Text;
-  if (!Exact && Result.find('?') == std::string::npos) Result += '?';  // never a name another file has
-  return Result;
-}

@@ -49,4 +49,15 @@ std::optional<TFileIdentity> IdentityOf(const std::string& Path);
 // The identities of Folder (a full path ending in a backslash) and of every folder above it
 // up to its root; those that cannot be opened are left out.
 std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder);
+
+// A wide name in the code page CodePage (CP_ACP: the system's ANSI code page) exactly as it
+// is, for the ANSI functions that take paths; Exact is false when the page cannot hold it.
+// The ANSI functions would give look-alikes
+// ("best fit") for many characters a page lacks: full-width "．．＼" becomes "..\", "Ｑ"
+// becomes "Q", names of other files and folders. Here such a character becomes '?', and
+// a text that is not exact always holds a '?', so that it never names another file. The
+// UTF-8 code page (65001, "Use Unicode UTF-8 for worldwide language support") holds every
+// character; Windows refuses the best-fit flags for it, so it is converted plainly, and
+// only a text that converts back to itself (no lone surrogate) is exact.
+std::string ExactAnsiOf(const std::wstring& Text, bool& Exact, unsigned CodePage = 0);
 #endif

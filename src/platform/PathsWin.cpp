@@ -1,6 +1,7 @@
 // Paths as the system names them: roots, long names and the identity of folders.
 #include <windows.h>
 
+#include "CodePages.h"
 #include "Files.h"
 #include "Handles.h"
 #include "Paths.h"
@@ -50,4 +51,25 @@ std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder) {
     Folder.resize(Slash + 1);
   }
   return Identities;
+}
+
+std::string ExactAnsiOf(const std::wstring& Text, bool& Exact, unsigned CodePage) {
+  Exact = true;
+  if (Text.empty()) return std::string();
+  const unsigned Page = CodePage == CP_ACP ? GetACP() : CodePage;
+  // UTF-8 takes neither WC_NO_BEST_FIT_CHARS nor a default character: the round trip tells.
+  const bool Utf8 = Page == CP_UTF8;
+  const DWORD Flags = Utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* Default = Utf8 ? nullptr : "?";
+  BOOL UsedDefault = FALSE;
+  BOOL* Used = Utf8 ? nullptr : &UsedDefault;
+  const int Length =
+      WideCharToMultiByte(Page, Flags, Text.data(), static_cast<int>(Text.size()), nullptr, 0, Default, Used);
+  std::string Result(static_cast<size_t>(Length > 0 ? Length : 0), '\0');
+  if (Length > 0) {
+    WideCharToMultiByte(Page, Flags, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, Default, Used);
+  }
+  Exact = Length > 0 && !UsedDefault && WideOf(Result, Page) == Text;
+  if (!Exact && Result.find('?') == std::string::npos) Result += '?';  // never a name another file has
+  return Result;
 }

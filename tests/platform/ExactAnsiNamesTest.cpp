@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "CodePages.h"
+#include "Paths.h"
 
-TEST(CodePages, ANameIsExactOnlyWhenTheCodePageHoldsItAndNeverBecomesALookAlike) {
+TEST(ExactAnsiNames, ANameIsExactOnlyWhenTheCodePageHoldsItAndNeverBecomesALookAlike) {
   struct Row {
     const char* Case;
     std::wstring Name;
