@@ -97,11 +97,7 @@ DWORD TakeOverEarlierLock(const std::string& Name, TFileHandle& Lock) {
   const bool Ours = ReadFile(Earlier.Get(), Content, sizeof Content, &Read, nullptr) &&
                     Read == sizeof LockSignature - 1 && std::memcmp(Content, LockSignature, Read) == 0;
   if (!Ours) return ERROR_FILE_EXISTS;
-  FILE_DISPOSITION_INFO Disposition{};
-  Disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(Earlier.Get(), FileDispositionInfo, &Disposition, sizeof Disposition)) {
-    return GetLastError();
-  }
+  if (const uint32_t Error = SetDeleteWhenClosed(Earlier.Get(), true)) return Error;
   Lock = std::move(Earlier);
   return ERROR_SUCCESS;
 }

@@ -261,11 +261,13 @@ void TCvZipArchive::HoldBaseFolderForItems(std::optional<TCurrentFolder>& Folder
 // a set that may span: a single file keeps plain offsets whatever the drive's free space.
 TCvSpanLayout TCvZipArchive::PlanLayout(TStream& Old) {
   TCvSpanLayout Layout;
+  // An archive on its caller's stream is one stream whatever the drive: nothing to ask of
+  // the drive, and the archive's name may not even be one the system can open.
+  if (!OwnsStream()) return Layout;
   Layout.Removable = IsRemovableDrive(ArchiveName());
   int64_t Capacity = DriveFreeSpace(ArchiveName());
-  if (FStubSize > 0 || !OwnsStream()) {
+  if (FStubSize > 0) {
     // The set's marker would overwrite the executable stub: such an archive stays one file.
-    // So does an archive on its caller's stream, which is one stream whatever the drive.
     Layout.MaySpan = false;
   } else if (Layout.Removable) {
     Layout.MaySpan = Old.Size() == 0;

@@ -42,15 +42,12 @@ struct TFoundFile {
   int64_t Size;
 };
 
-// Name in the ANSI code page, and whether that is exactly Name (see ExactAnsiOf).
-std::string AnsiName(const std::wstring& Name, bool& Exact) { return ExactAnsiOf(Name, Exact); }
-
 // The entries of the folders one collection searches, each folder listed once: a mask list
 // names the same folder many times, and listing a folder is the costly part of a search.
 class TFolderListings {
 public:
   // Every entry of the folder FolderPart ("" for the current folder), in the system's order.
-  // The listing is by the names' own (wide) characters; see AnsiName.
+  // The listing is by the names' own (wide) characters; see ExactAnsiOf.
   const std::vector<TFolderEntry>& EntriesOf(const std::string& FolderPart) {
     auto Found = FListings.find(FolderPart);
     if (Found != FListings.end()) return Found->second;
@@ -61,7 +58,7 @@ public:
     do {
       bool Exact = true;
       const int64_t Size = (static_cast<int64_t>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
-      TFolderEntry Entry{AnsiName(Data.cFileName, Exact), Data.dwFileAttributes, std::string(), Size};
+      TFolderEntry Entry{ExactAnsiOf(Data.cFileName, Exact), Data.dwFileAttributes, std::string(), Size};
       if (!Exact) Entry.NameOnDisk = Utf8Of(Data.cFileName);
       Entries.push_back(std::move(Entry));
     } while (FindNextFileW(Find.Get(), &Data));

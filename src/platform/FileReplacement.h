@@ -60,6 +60,10 @@ auto OpenRetryingWhileLocked(TOpen Open) -> decltype(Open()) {
   return Opened;
 }
 
+// Sets whether the system deletes File's file when its last handle closes (whoever holds
+// it, however the process ends). Returns ERROR_SUCCESS or the system's code.
+uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete);
+
 // 0 when the file or folder at Path could be deleted now (no other program holds it
 // without sharing its deletion), else the system's error code.
 uint32_t TryOpenForDeleting(const std::string& Path);
@@ -122,7 +126,6 @@ public:
   // ERROR_SUCCESS or the system's code; on failure the file is again one that the system
   // deletes.
   uint32_t Publish(const std::string& Target, const std::function<void()>& BeforeEachAttempt = nullptr);
-  bool Published() const { return FPublished; }
 
 private:
   uint32_t RenameOver(const std::string& Target);

@@ -62,22 +62,34 @@ uint32_t MoveFileOver(const std::string& From, const std::string& To) {
   });
 }
 
-TNewFileBeside::TNewFileBeside(const std::string& Beside) {
+namespace {
+// Creates and opens, in one step, a new file in Beside's folder under a name of the pattern
+// QVZxxxx.tmp that no file had, so that the name cannot be taken in between; Name gets it.
+// Returns ERROR_SUCCESS or the system's code of the last attempt.
+uint32_t CreateNewFileBeside(const std::string& Beside, DWORD Access, DWORD Share, std::string& Name,
+                             TFileHandle& File) {
   const std::string Folder = FolderOf(Beside);
-  // Created and held in one step, so that the name cannot be taken in between. Holding it
-  // with read-attributes access alone, sharing reading and writing, lets this process write
-  // it through other handles while nobody can delete it.
   const uint32_t Start = GetTickCount() ^ (GetCurrentProcessId() << 4);
   DWORD Error = ERROR_FILE_EXISTS;
   for (uint32_t Try = 0; Try < 0x10000 && (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS); ++Try) {
-    FFileName = NewFileName(Folder, Start + Try);
-    FHeld.Reset(CreateFileA(FFileName.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    Error = FHeld ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+    Name = NewFileName(Folder, Start + Try);
+    File.Reset(CreateFileA(Name.c_str(), Access, Share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Error = File ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
   }
-  if (Error != ERROR_SUCCESS) {
-    throw EInOutError(Format("Cannot create a new file beside \"%s\". %s", Beside, SysErrorMessage(Error)), Error);
-  }
+  return Error;
+}
+
+[[noreturn]] void RaiseCannotCreateBeside(const std::string& Beside, uint32_t Error) {
+  throw EInOutError(Format("Cannot create a new file beside \"%s\". %s", Beside, SysErrorMessage(Error)), Error);
+}
+}  // namespace
+
+TNewFileBeside::TNewFileBeside(const std::string& Beside) {
+  // Holding it with read-attributes access alone, sharing reading and writing, lets this
+  // process write it through other handles while nobody can delete it.
+  const uint32_t Error =
+      CreateNewFileBeside(Beside, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FFileName, FHeld);
+  if (Error != ERROR_SUCCESS) RaiseCannotCreateBeside(Beside, Error);
 }
 
 TNewFileBeside::~TNewFileBeside() {
@@ -92,8 +104,6 @@ uint32_t TNewFileBeside::MoveOver(const std::string& Target) {
   return Error;
 }
 
-namespace {
-// Sets whether the system deletes the file of File when its last handle closes.
 uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete) {
   FILE_DISPOSITION_INFO Disposition{};
   Disposition.DeleteFile = Delete ? TRUE : FALSE;
@@ -101,20 +111,12 @@ uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete) {
              ? static_cast<uint32_t>(ERROR_SUCCESS)
              : static_cast<uint32_t>(GetLastError());
 }
-}  // namespace
 
 TNewFileUntilPublished::TNewFileUntilPublished(const std::string& Beside) {
-  const std::string Folder = FolderOf(Beside);
   // Others may read it (the shell or a virus scanner looking into a new file) but neither
   // write nor delete it: only this process changes it, and only Publish moves it.
-  const uint32_t Start = GetTickCount() ^ (GetCurrentProcessId() << 4);
-  DWORD Error = ERROR_FILE_EXISTS;
-  for (uint32_t Try = 0; Try < 0x10000 && (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS); ++Try) {
-    FFileName = NewFileName(Folder, Start + Try);
-    FFile.Reset(CreateFileA(FFileName.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    Error = FFile ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
-  }
+  uint32_t Error =
+      CreateNewFileBeside(Beside, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, FFileName, FFile);
   if (Error == ERROR_SUCCESS) Error = SetDeleteWhenClosed(FFile.Get(), true);
   if (Error != ERROR_SUCCESS) {
     // A file created but not made to go by itself is closed and deleted at once: it is ours.
@@ -122,7 +124,7 @@ TNewFileUntilPublished::TNewFileUntilPublished(const std::string& Beside) {
       FFile.Reset();
       DeleteFileA(FFileName.c_str());
     }
-    throw EInOutError(Format("Cannot create a new file beside \"%s\". %s", Beside, SysErrorMessage(Error)), Error);
+    RaiseCannotCreateBeside(Beside, Error);
   }
 }
 
