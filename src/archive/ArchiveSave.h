@@ -38,10 +38,6 @@ struct TCvItemCompression {
 // ItemStream, with its attributes, size and last-write time.
 void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream);
 
-// Waits Milliseconds before the next try to open a file; false ends the tries (the save no
-// longer needs the file).
-using TCvRetryWait = std::function<bool(uint32_t Milliseconds)>;
-
 // Compresses Source into ItemStream: deflated, stored, or the smaller of both, as the
 // archive's settings say.
 void CompressStream(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream, TStream& Source);
@@ -61,10 +57,10 @@ bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp);
 
 // The steps of InsertFile: opens the item's disk file from the current folder, and sets
 // the item's attributes, size and last-write time from it; Opened gets the file's stamp.
-// While another program has the file open, Wait comes before each further try; the last
-// failure is raised. A file that another program has open is tried again as
-// SettingsFileHold says; any other failure is final at once.
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait, TCvFileStamp& Opened);
+// A file that another program has open is tried again as SettingsFileHold says, with Pause
+// between the tries (the thread sleeps without one); the last failure is raised. Any other
+// failure is final at once.
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const THoldPause& Pause, TCvFileStamp& Opened);
 // Raised when a file gives other bytes than the size found at its opening promised: it
 // changed while it was read, and an entry of it would not match what it holds.
 class ECvFileChanged : public ECvException {

@@ -168,13 +168,7 @@ void TCvZipArchive::CheckArchiveFileWritable(const std::string& Name) {
   if (Attributes == INVALID_FILE_ATTRIBUTES) return;
   DWORD Error = ERROR_ACCESS_DENIED;
   if ((Attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-    Error = RetryWhileLocked([&] {
-      HANDLE Check = CreateFileA(Name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (Check == INVALID_HANDLE_VALUE) return GetLastError();
-      CloseHandle(Check);
-      return static_cast<DWORD>(ERROR_SUCCESS);
-    });
+    Error = RetryWhileLocked([&] { return TryOpening(Name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ); });
   }
   if (Error != ERROR_SUCCESS) {
     throw EFOpenError(Format("Cannot open file \"%s\". %s", Name, SysErrorMessage(Error)), Error);
@@ -249,22 +243,23 @@ void TCvZipArchive::CheckRoomForArchive(int64_t Size) {
 }
 
 // A set of parts of at most SpanningThreshold bytes. The first part is written beside the
-// archive and every further part under the name the image request gives (by default the
-// archive's name with ".z02", ".z03", ...). Once all are written, the first part takes the
-// archive's name with ".Z01" and the last one the archive's name, as unzipping tools
-// expect of a split archive. A failure removes the parts of this save.
+// archive, as a file that the system deletes until it is published, and every further part
+// under the name the image request gives (by default the archive's name with ".z02",
+// ".z03", ...). Once all are written, the first part takes the archive's name with ".Z01"
+// and the last one the archive's name, as unzipping tools expect of a split archive. A
+// failure removes the parts of this save.
 void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
-  TNewFileBeside NewFile(ArchiveName());
-  const std::string FirstPart = NewFile.FileName();
-  std::vector<std::string> Parts{FirstPart};
-  auto OpenFirst = [&](int32_t) { return std::make_unique<TFileStream>(FirstPart, fmOpenReadWrite | fmShareDenyWrite); };
+  TNewFileUntilPublished FirstPart(ArchiveName());
+  std::vector<std::string> LaterParts;  // created by name by this save
+  std::string FirstPublishedAs;
+  auto OpenFirst = [&](int32_t) { return FirstPart.OpenStream(); };
   auto OpenNext = [&](int32_t PartNumber) {
     std::string PartName = DefaultPartName(ArchiveName(), PartNumber);
     bool Abort = false;
     if (OnRequestImage) OnRequestImage(*this, PartNumber, PartName, Abort);
     if (Abort) throw ECvUserAbort();
     auto Part = std::make_unique<TFileStream>(PartName, fmCreate);
-    Parts.push_back(PartName);
+    LaterParts.push_back(PartName);
     return Part;
   };
   try {
@@ -272,15 +267,19 @@ void TCvZipArchive::WriteLocalSet(TStream& Work, const TCvSpanLayout& Layout) {
     ReportWritingProgress(Target, Work.Size());
     CopyToArchiveStream(Work, Target);
     Target.Finish();
-    NewFile.LetGo();
-    if (Parts.size() > 1) {
-      MovePartOver(FirstPart, WithExtension(ArchiveName(), ".Z01"));
-      Parts.front() = WithExtension(ArchiveName(), ".Z01");
+    const std::string FirstName = LaterParts.empty() ? ArchiveName() : WithExtension(ArchiveName(), ".Z01");
+    const uint32_t Error = FirstPart.Publish(FirstName);
+    if (Error != ERROR_SUCCESS) {
+      throw EInOutError(Format("Cannot replace the file \"%s\". %s", FirstName, SysErrorMessage(Error)), Error);
     }
-    MovePartOver(Parts.back(), ArchiveName());
+    if (!LaterParts.empty()) {
+      FirstPublishedAs = FirstName;
+      MovePartOver(LaterParts.back(), ArchiveName());
+    }
   } catch (...) {
-    NewFile.LetGo();  // its own hold would keep the first part from being deleted
-    for (const std::string& Part : Parts) DeleteFileRetrying(Part);
+    // The first part, unless published, goes by itself when FirstPart closes.
+    for (const std::string& Part : LaterParts) DeleteFileRetrying(Part);
+    if (!FirstPublishedAs.empty()) DeleteFileRetrying(FirstPublishedAs);
     throw;
   }
 }

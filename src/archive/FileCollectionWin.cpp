@@ -111,10 +111,6 @@ void FindFileList(const std::string& MaskList, uint32_t Attributes, std::vector<
   }
 }
 
-std::string WithBackslash(const std::string& Folder) {
-  if (Folder.empty() || Folder.back() == '\\' || Folder.back() == ':') return Folder;
-  return Folder + "\\";
-}
 }  // namespace
 
 void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& ExclusionMask, uint32_t SearchAttr) {
@@ -139,7 +135,7 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
     bool IsExcluded = std::any_of(Excluded.begin(), Excluded.end(),
                                   [&](const TFoundFile& E) { return SameTextIgnoringCase(E.Path, Path); });
     if (IsExcluded) continue;
-    const std::string Compared = Wild ? WithBackslash(FBaseDirectory) + Path : Path;
+    const std::string Compared = Wild ? JoinPath(FBaseDirectory, Path) : Path;
     if (Compared == FArchiveName) continue;  // never the archive itself
     std::unique_ptr<TCvArchiveItem> Item = CreateItem(Path);
     Item->NameOnDisk = Found.PathOnDisk;
@@ -212,9 +208,9 @@ std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
     std::vector<TFoundFile> Found;
     TFolderListings Listings;
     FindFiles(Stored, faAnyFile & ~static_cast<uint32_t>(faDirectory), Found, true, Listings);
-    Result = Found.empty() ? std::string() : WithBackslash(FBaseDirectory) + Found.front().Path;
+    Result = Found.empty() ? std::string() : JoinPath(FBaseDirectory, Found.front().Path);
   } else if (!FBaseDirectory.empty()) {
-    Result = WithBackslash(FBaseDirectory) + Stored;
+    Result = JoinPath(FBaseDirectory, Stored);
   } else if (HasDriveOrNetworkPart(Item.DiskPath)) {
     Result = Item.DiskPath;
   } else {
@@ -300,7 +296,7 @@ std::string TCvArchive::MakeStoredName(const std::string& Path) {
   std::string Name = Path;
   if (FDOSMode) {
     bool Rooted = (Name.size() > 1 && Name[1] == ':') || (!Name.empty() && Name[0] == '\\');
-    if (!FBaseDirectory.empty() && !Rooted) Name = WithBackslash(FBaseDirectory) + Name;
+    if (!FBaseDirectory.empty() && !Rooted) Name = JoinPath(FBaseDirectory, Name);
     Name = ShortPathOf(Name);
   }
   if (FStoreOptions.Contains(soStripDrive)) Name = StripDrive(Name);

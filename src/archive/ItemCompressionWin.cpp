@@ -111,23 +111,14 @@ bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp) {
   return true;
 }
 
-std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const TCvRetryWait& Wait, TCvFileStamp& Opened) {
+std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const THoldPause& Pause, TCvFileStamp& Opened) {
   std::string Path = Item.DiskPath;
   if (Path.size() >= MAX_PATH) {
     throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
   }
   if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);
-  std::unique_ptr<TFileStream> File;
-  for (int32_t Retries = 0; !File; ++Retries) {
-    try {
-      File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
-    } catch (const EFOpenError& Error) {
-      if (!HeldByAnotherProgram(Error.SystemCode()) || Retries == SettingsFileHold.Retries ||
-          !Wait(SettingsFileHold.DelayMs)) {
-        throw;
-      }
-    }
-  }
+  std::unique_ptr<TFileStream> File = OpenRetryingWhileLocked(
+      [&] { return std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite); }, SettingsFileHold, Pause);
   // Attributes and last-write time in one question to the open file, the size in another:
   // each call is a round trip to the system (to the server, under Wine), and a save asks
   // thousands of times. (The whole-file information costs more than both under Wine.)
@@ -185,10 +176,7 @@ void InsertFile(TCvZipArchive& Archive, TCvZipItem& Item, TStream& ItemStream) {
   TCvFileStamp Opened;
   {
     TCurrentFolder Folder(Archive.BaseDirectory());
-    File = OpenItemFile(Item, [](uint32_t Milliseconds) {
-      Sleep(Milliseconds);
-      return true;
-    }, Opened);
+    File = OpenItemFile(Item, nullptr, Opened);
   }
   // The entry holds the file as it was opened: its size then, and exactly that many bytes.
   TCvOpenedFileSource Source(*File, Item.UncompressedSize(), Opened);

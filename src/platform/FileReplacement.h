@@ -35,27 +35,36 @@ constexpr THoldWait SettingsFileHold{3, 300};
 // pending): half a second, then the export says that another one is writing.
 constexpr THoldWait EndingExportHold{5, 100};
 
+// How the time between two tries passes: Pause(Milliseconds) waits that long, or less, and
+// returns false when the tries should end now (the work that needs the file has stopped).
+// Without one, the thread sleeps.
+using THoldPause = std::function<bool(uint32_t Milliseconds)>;
+
 // Runs Attempt (which returns a system error code, ERROR_SUCCESS when done) and, while its
-// answer is that another program holds the file, again as Wait says. Returns the last
-// answer.
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait = MomentaryHold);
+// answer is that another program holds the file, again as Wait says, with Pause between
+// the tries. Returns the last answer.
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait = MomentaryHold,
+                          const THoldPause& Pause = nullptr);
 
 // Runs Open, which opens a file and returns an owner of it (raising EStreamError when it
 // cannot), waiting as RetryWhileLocked does while another program holds the file; raises
 // Open's last error when the file stays held or cannot be opened for another reason.
 template <typename TOpen>
-auto OpenRetryingWhileLocked(TOpen Open) -> decltype(Open()) {
+auto OpenRetryingWhileLocked(TOpen Open, THoldWait Wait = MomentaryHold, const THoldPause& Pause = nullptr)
+    -> decltype(Open()) {
   decltype(Open()) Opened;
   std::exception_ptr Failure;
-  RetryWhileLocked([&]() -> uint32_t {
-    try {
-      Opened = Open();
-      return 0;
-    } catch (const EStreamError& Error) {
-      Failure = std::current_exception();
-      return Error.SystemCode();
-    }
-  });
+  RetryWhileLocked(
+      [&]() -> uint32_t {
+        try {
+          Opened = Open();
+          return 0;
+        } catch (const EStreamError& Error) {
+          Failure = std::current_exception();
+          return Error.SystemCode();
+        }
+      },
+      Wait, Pause);
   if (!Opened) std::rethrow_exception(Failure);
   return Opened;
 }
@@ -64,6 +73,10 @@ auto OpenRetryingWhileLocked(TOpen Open) -> decltype(Open()) {
 // it, however the process ends). Returns ERROR_SUCCESS or the system's code.
 uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete);
 
+// 0 when the existing file at Path can be opened now for Access, sharing Share with the
+// opens of others (system flags Flags), else the system's error code; it is closed again
+// at once. Who holds a file, and how, is known only by trying.
+uint32_t TryOpening(const std::string& Path, uint32_t Access, uint32_t Share, uint32_t Flags = 0);
 // 0 when the file or folder at Path could be deleted now (no other program holds it
 // without sharing its deletion), else the system's error code.
 uint32_t TryOpenForDeleting(const std::string& Path);
@@ -76,30 +89,6 @@ bool DeleteFileRetrying(const std::string& Path);
 // RetryWhileLocked does while another program holds either. Returns ERROR_SUCCESS or the
 // system's error code.
 uint32_t MoveFileOver(const std::string& From, const std::string& To);
-
-// A new empty file in Beside's folder under a name of the pattern QVZxxxx.tmp that no file
-// had. It is created and held at once, so that its name cannot be taken meanwhile: while it
-// is held, other processes may read and write it but not delete it. Raises EInOutError
-// when it cannot be created. A file neither kept nor moved is deleted by the destructor.
-class TNewFileBeside {
-public:
-  explicit TNewFileBeside(const std::string& Beside);
-  ~TNewFileBeside();
-  TNewFileBeside(const TNewFileBeside&) = delete;
-  TNewFileBeside& operator=(const TNewFileBeside&) = delete;
-
-  const std::string& FileName() const { return FFileName; }
-  // Lets go of the file: needed before it can be moved or deleted by anyone.
-  void LetGo() { FHeld.Reset(); }
-  // Moves the file over Target (see MoveFileOver); on success it is no longer ours to
-  // delete. Returns ERROR_SUCCESS or the system's error code.
-  uint32_t MoveOver(const std::string& Target);
-
-private:
-  std::string FFileName;
-  TFileHandle FHeld;
-  bool FKeep = false;
-};
 
 // A new file in Beside's folder (QVZxxxx.tmp, a name that no file had) that the system
 // deletes by itself when the last handle to it closes, however the process ends (killed,

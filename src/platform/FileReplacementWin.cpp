@@ -33,19 +33,26 @@ bool IsNewFileName(const std::string& Name) {
 
 bool HeldByAnotherProgram(uint32_t Error) { return Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION; }
 
-uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait) {
+uint32_t RetryWhileLocked(const std::function<uint32_t()>& Attempt, THoldWait Wait, const THoldPause& Pause) {
   uint32_t Error = Attempt();
   for (int Retry = 0; Retry < Wait.Retries && HeldByAnotherProgram(Error); ++Retry) {
-    Sleep(Wait.DelayMs);
+    if (!Pause) {
+      Sleep(Wait.DelayMs);
+    } else if (!Pause(Wait.DelayMs)) {
+      break;
+    }
     Error = Attempt();
   }
   return Error;
 }
 
-uint32_t TryOpenForDeleting(const std::string& Path) {
-  TFileHandle File(CreateFileA(Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+uint32_t TryOpening(const std::string& Path, uint32_t Access, uint32_t Share, uint32_t Flags) {
+  TFileHandle File(CreateFileA(Path.c_str(), Access, Share, nullptr, OPEN_EXISTING, Flags, nullptr));
   return File ? static_cast<uint32_t>(ERROR_SUCCESS) : static_cast<uint32_t>(GetLastError());
+}
+
+uint32_t TryOpenForDeleting(const std::string& Path) {
+  return TryOpening(Path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 bool DeleteFileRetrying(const std::string& Path) {
@@ -83,26 +90,6 @@ uint32_t CreateNewFileBeside(const std::string& Beside, DWORD Access, DWORD Shar
   throw EInOutError(Format("Cannot create a new file beside \"%s\". %s", Beside, SysErrorMessage(Error)), Error);
 }
 }  // namespace
-
-TNewFileBeside::TNewFileBeside(const std::string& Beside) {
-  // Holding it with read-attributes access alone, sharing reading and writing, lets this
-  // process write it through other handles while nobody can delete it.
-  const uint32_t Error =
-      CreateNewFileBeside(Beside, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FFileName, FHeld);
-  if (Error != ERROR_SUCCESS) RaiseCannotCreateBeside(Beside, Error);
-}
-
-TNewFileBeside::~TNewFileBeside() {
-  FHeld.Reset();
-  if (!FKeep) DeleteFileRetrying(FFileName);
-}
-
-uint32_t TNewFileBeside::MoveOver(const std::string& Target) {
-  LetGo();
-  const uint32_t Error = MoveFileOver(FFileName, Target);
-  if (Error == ERROR_SUCCESS) FKeep = true;
-  return Error;
-}
 
 uint32_t SetDeleteWhenClosed(HANDLE File, bool Delete) {
   FILE_DISPOSITION_INFO Disposition{};

@@ -30,6 +30,11 @@ std::string DriveOrShareOf(const std::string& Folder) {
   return std::string();
 }
 
+std::string JoinPath(const std::string& Folder, const std::string& Name) {
+  if (Folder.empty() || Folder.back() == '\\' || Folder.back() == ':') return Folder + Name;
+  return Folder + "\\" + Name;
+}
+
 bool IsInFolder(const std::string& Path, const std::string& Folder) {
   if (Folder.empty()) return false;
   const std::string Prefix = Folder.back() == '\\' ? Folder : Folder + '\\';

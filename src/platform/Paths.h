@@ -20,6 +20,10 @@ bool HasDriveOrNetworkPart(const std::string& Path);
 // The drive ("C:") or the server and share ("\\srv\share") of a full folder path: what a
 // value rooted at "\" goes after. Empty for other paths.
 std::string DriveOrShareOf(const std::string& Folder);
+// Name in Folder: Folder and Name with one backslash between them. A bare drive ("C:")
+// gets none: "C:" + "x" is "C:x", the name in that drive's current folder, as the system
+// reads it (a backslash would make it the drive's root). An empty Folder leaves Name.
+std::string JoinPath(const std::string& Folder, const std::string& Name);
 // True when Path lies in Folder or below it (compared without regard to case, on whole
 // folder names).
 bool IsInFolder(const std::string& Path, const std::string& Folder);

@@ -38,3 +38,17 @@ TEST(Paths, APathLiesInAFolderOnlyByWholeFolderNames) {
   EXPECT_FALSE(IsInFolder("C:\\Quarven\\", "C:\\Program Files"));
   EXPECT_FALSE(IsInFolder("C:\\Quarven\\", ""));
 }
+
+TEST(Paths, ANameJoinsItsFolderWithOneBackslashButNotABareDrive) {
+  const struct {
+    const char *Folder, *Name, *Joined;
+  } Rows[] = {
+      {"C:\\Quarven", "kvd.ini", "C:\\Quarven\\kvd.ini"},
+      {"C:\\Quarven\\", "kvd.ini", "C:\\Quarven\\kvd.ini"},
+      {"C:\\", "kvd.ini", "C:\\kvd.ini"},
+      {"C:", "kvd.ini", "C:kvd.ini"},  // the current folder of drive C:, not its root
+      {"", "kvd.ini", "kvd.ini"},
+      {"\\\\srv\\share", "samples\\a.ini", "\\\\srv\\share\\samples\\a.ini"},
+  };
+  for (const auto& R : Rows) EXPECT_EQ(JoinPath(R.Folder, R.Name), R.Joined) << R.Folder << " + " << R.Name;
+}
