@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release: the win64 and win32 programs optimised, each in its own build folder
 # (release-win64, release-win32), without debug sections, and writes into DIST:
-#   MoveQUARVENFiles-<version>-win64.zip, -win32.zip   the program and README.txt (docs/USER-README.md)
+#   MoveQUARVENFiles-<version>-win64.zip, -win32.zip   the program, its console twin
+#                                                      MoveQUARVENFiles.com and README.txt
+#                                                      (docs/USER-README.md)
 #   MoveQUARVENFiles-<version>-win64.debug, -win32.debug its debug information (the program's
 #                                                      debug link names this file)
 #   SHA256SUMS                                         sha256sum of the four files
 #   scripts/release.sh [DIST]        (default: $QV_DIST, else dist/ in the project)
 # QV_SIGN_CERT and QV_SIGN_KEY (PEM or DER; QV_SIGN_PASS for an encrypted key) sign each
-# program with Authenticode SHA-256 before it is zipped; QV_SIGN_TIMESTAMP=URL adds an RFC 3161
+# program (.exe and .com) with Authenticode SHA-256 before it is zipped; QV_SIGN_TIMESTAMP=URL adds an RFC 3161
 # time stamp from that server. Unsigned, the same commit gives the same bytes in any folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,24 +86,29 @@ for kind in win64 win32; do
       -DCMAKE_BUILD_TYPE=Release >&2
   fi
   echo "release: building $kind" >&2
-  cmake --build "$dir" --target MoveQUARVENFiles -- -j"$(nproc)" >&2
+  cmake --build "$dir" --target MoveQUARVENFiles MoveQUARVENFilesConsole -- -j"$(nproc)" >&2
 
   name=MoveQUARVENFiles-$version-$kind
   stage="$work/$kind"
   mkdir -p "$stage"
-  cp "$dir/bin/MoveQUARVENFiles.exe" "$stage/"
+  cp "$dir/bin/MoveQUARVENFiles.exe" "$dir/bin/MoveQUARVENFiles.com" "$stage/"
   # The debug information moves into its own file, which the program names (with its CRC) in
   # its debug link: a debugger finds it beside the program. objcopy and strip write the time
   # of their run into the PE header unless told a time: 0, as the linker wrote it.
   (cd "$stage" &&
     SOURCE_DATE_EPOCH=0 "$triple-objcopy" --only-keep-debug MoveQUARVENFiles.exe "$name.debug" &&
     SOURCE_DATE_EPOCH=0 "$triple-strip" --strip-all MoveQUARVENFiles.exe &&
-    SOURCE_DATE_EPOCH=0 "$triple-objcopy" --add-gnu-debuglink="$name.debug" MoveQUARVENFiles.exe)
-  [ -z "$signing" ] || sign "$stage/MoveQUARVENFiles.exe"
-  make_zip "$stage/$name.zip" "$epoch" "$stage/MoveQUARVENFiles.exe" "$work/README.txt"
+    SOURCE_DATE_EPOCH=0 "$triple-objcopy" --add-gnu-debuglink="$name.debug" MoveQUARVENFiles.exe &&
+    SOURCE_DATE_EPOCH=0 "$triple-strip" --strip-all MoveQUARVENFiles.com)
+  # The console twin is a few pages of its own code: it keeps no debug information.
+  if [ -n "$signing" ]; then
+    sign "$stage/MoveQUARVENFiles.exe"
+    sign "$stage/MoveQUARVENFiles.com"
+  fi
+  make_zip "$stage/$name.zip" "$epoch" "$stage/MoveQUARVENFiles.exe" "$stage/MoveQUARVENFiles.com" "$work/README.txt"
   mv "$stage/$name.zip" "$stage/$name.debug" "$dist/"
   written+=("$name.zip" "$name.debug")
-  contents[$name.zip]="MoveQUARVENFiles.exe $(stat -c %s "$stage/MoveQUARVENFiles.exe") bytes, README.txt"
+  contents[$name.zip]="MoveQUARVENFiles.exe $(stat -c %s "$stage/MoveQUARVENFiles.exe") bytes, MoveQUARVENFiles.com $(stat -c %s "$stage/MoveQUARVENFiles.com") bytes, README.txt"
 done
 (cd "$dist" && sha256sum "${written[@]}" > SHA256SUMS)
 written+=(SHA256SUMS)

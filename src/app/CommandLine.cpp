@@ -35,6 +35,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
     } else if (IsSwitch(A, "/archive", &Value)) {
       Result.Archive = Value;
       if (Value.empty()) Result.Error = "/archive needs a file name: /archive=PATH";
+    } else if (IsSwitch(A, "/verify", &Value)) {
+      Result.Verify = Value;
+      if (Value.empty()) Result.Error = "/verify needs the archive to check: /verify=PATH";
+    } else if (IsSwitch(A, "/log", &Value)) {
+      Result.Log = Value;
+      if (Value.empty()) Result.Error = "/log needs a file name: /log=PATH";
     } else if (IsSwitch(A, "/silent", nullptr)) {
       Result.Silent = true;
     } else if (IsSwitch(A, "/list", nullptr)) {
@@ -48,23 +54,38 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
   }
   if (Result.Silent && Result.List) {
     Result.Error = "/silent and /list are alternatives: give one of them";
+  } else if (!Result.Verify.empty() && (Result.List || !Result.InstallDir.empty() || !Result.Archive.empty())) {
+    Result.Error = "/verify checks an archive and exports nothing: give it without /installdir, /list and /archive "
+                   "(with /silent, no window shows)";
+  } else if (!Result.Verify.empty()) {
   } else if (Result.Unattended() && Result.InstallDir.empty()) {
     Result.Error = std::string(Result.Silent ? "/silent" : "/list") + " needs the installation folder: /installdir=PATH";
   }
   return Result;
 }
 
+std::string TCommandLine::Mode() const {
+  if (Help) return "/?";
+  if (!Verify.empty()) return "/verify";
+  if (List) return "/list";
+  if (Silent) return "/silent";
+  return "window";
+}
+
 std::string CommandLineUsage() {
-  return "Usage: MoveQUARVENFiles [/installdir=PATH [/silent | /list]] [/archive=PATH] [/?]\n"
+  return "Usage: MoveQUARVENFiles [/installdir=PATH [/silent | /list]] [/archive=PATH] [/log=PATH] [/?]\n"
+         "       MoveQUARVENFiles /verify=PATH [/silent] [/log=PATH]\n"
          "\n"
          "  /installdir=PATH  the folder in which Quarven is installed (it holds kvd.exe)\n"
          "  /silent           export without any window\n"
          "  /list             print the files that would be archived, with their sizes; write nothing\n"
          "  /archive=PATH     write the archive there instead of the Desktop\n"
+         "  /verify=PATH      check an archive carried to this computer; write nothing\n"
+         "  /log=PATH         write the run's log (every detail) to PATH too\n"
          "  /?                show this text\n"
          "\n"
-         "Exit codes: 0 every settings file archived; 3 archive written but some files left out;\n"
-         "1 failed; 2 bad arguments.\n"
+         "Exit codes: 0 every settings file archived (or the archive checked is sound); 3 archive\n"
+         "written but some files left out; 1 failed (or the archive checked is damaged); 2 bad arguments.\n"
          "\n"
          "MoveQUARVENFiles " QV_VERSION_TEXT "\n";
 }

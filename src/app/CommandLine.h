@@ -4,6 +4,8 @@
 //   /silent            with /installdir: export without any window
 //   /list              with /installdir: print what would be collected, write nothing
 //   /archive=PATH      write the archive there instead of the Desktop
+//   /verify=PATH       check an archive (one carried to a new computer, say), write nothing
+//   /log=PATH          the run's log, at the debug level, also to PATH
 //   /?                 usage
 // Switch names are matched ignoring case.
 #pragma once
@@ -14,12 +16,17 @@
 struct TCommandLine {
   std::string InstallDir;
   std::string Archive;
+  std::string Verify;  // the archive to check
+  std::string Log;     // where the run's log goes besides logger.props' appenders
   bool Silent = false;
   bool List = false;
   bool Help = false;
   std::string Error;  // not empty: the arguments are wrong, and why
 
-  bool Unattended() const { return Silent || List; }
+  bool Unattended() const { return Silent || List || !Verify.empty(); }
+  // How the program runs, as the log names it: "window", "/silent", "/list", "/verify" or
+  // "/?".
+  std::string Mode() const;
 };
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments);

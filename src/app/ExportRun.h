@@ -40,6 +40,8 @@ struct TLeftOutFile {
   // The name on disk in UTF-8 (with '/' between folders), when the system code page cannot
   // write it: StoredName then shows '?' in its place. Empty otherwise.
   std::string NameOnDisk;
+  // The folder on disk that holds it (full, with a final backslash), for the log.
+  std::string Folder;
 };
 
 // Makes InstallFolder the program folder, resolves the data folder afresh, and returns the
@@ -78,21 +80,44 @@ TLeftOutKind LeftOutKindOf(std::exception_ptr Failure, uint32_t SystemCode);
 // the same name for lkSameName.
 std::string LeftOutCauseText(TLeftOutKind Kind, const std::string& Message, const std::string& OtherName);
 
+// How an export ended.
+enum TExportOutcome {
+  eoArchived,      // every settings file found is in the archive
+  eoFilesLeftOut,  // the archive is in place, but the files in LeftOut are not in it
+  eoCancelled,     // stopped by the user (Cancel, Ctrl+C) before the archive was put in place
+  eoRefused,       // the archive's place was refused before any work (Message says why)
+  eoFailed,        // nothing was put in place (Message says why and what to do)
+};
+
+// One export's result, as the console, the window and the log each tell it.
+struct TExportResult {
+  TExportOutcome Outcome = eoFailed;
+  std::string ArchivePath;
+  std::string BaseFolder;
+  int Archived = 0;                  // settings files in the archive
+  std::vector<TLeftOutFile> LeftOut; // settings files found and not in it, with their causes
+  std::string Message;               // what failed, for eoRefused and eoFailed
+  int64_t BytesIn = 0;               // read from the settings files archived
+  int64_t BytesOut = 0;              // their bytes in the archive
+  uint64_t DurationMs = 0;
+  uint64_t CheckMs = 0;              // of DurationMs, the check of the new archive
+
+  // The process's exit code for this result: 0, 3 (files left out), 2 (place refused) or 1.
+  int ExitCode() const;
+};
+
 // The catalogue's files in BaseFolder (and its samples sub-folder) into a new archive,
 // which then replaces any old file at ArchivePath. The new archive is written beside it, as
 // a file that the system deletes when the process ends, and takes ArchivePath's place only
 // once complete and checked, in one rename; on any failure the old file stays as it was and
 // no file of this run remains. BeforeSave runs between collection and save; BeforePublish
 // before the check and before every attempt to put the archive in place (either may stop
-// the export by raising ECvUserAbort). Files that cannot be archived are added to LeftOut
-// with their causes; returns how many are in the archive. Before the new archive replaces
-// anything it is read back and checked (zlib inflates every entry); a difference fails the
-// export. Failures that are not about one file (the temporary folder, the target drive)
-// raise an exception whose message says what to do. A save stopped through the zipper's
-// progress events (Abort) raises ECvUserAbort and leaves the same as a failure.
-int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                   const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
-                   std::vector<TLeftOutFile>& LeftOut);
+// the export by raising ECvUserAbort, as may the zipper's progress events through Abort).
+// Before the new archive replaces anything it is read back and checked (zlib inflates
+// every entry); a difference fails the export. Nothing is raised: the result says how the
+// export ended, and the log has told it.
+TExportResult ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                             const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish);
 
 // For tests: Hook runs on every new archive between its writing and its check (to damage
 // it, say), with the new archive's file; none by default.

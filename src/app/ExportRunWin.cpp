@@ -6,6 +6,7 @@
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
 #include "ArchiveTarget.h"
+#include "CommandLine.h"
 #include "ExportRun.h"
 #include "FileReplacement.h"
 #include "FileStream.h"
@@ -14,6 +15,7 @@
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
 #include "MainForm.h"
+#include "Paths.h"
 #include "RunningProcesses.h"
 #include "QvVersion.h"
 #include "SharedFilePath.h"
@@ -36,7 +38,7 @@ bool IsOnDesktop(const std::string& ArchivePath) {
 
 std::string CompletionMessage(const std::string& ArchivePath) {
   const bool OnDesktop = IsOnDesktop(ArchivePath);
-  const std::string Name = OnDesktop ? ExportArchiveName : ArchivePath.substr(ArchivePath.find_last_of('\\') + 1);
+  const std::string Name = OnDesktop ? ExportArchiveName : FileNameOf(ArchivePath);
   return "Your QUARVEN configuration has been stored in a file called\n"
          "            " + Name + "\n" +
          (OnDesktop ? std::string("which you can find on your Windows Desktop.") : "which you can find at " + ArchivePath) +
@@ -192,6 +194,11 @@ TLeftOutFile LeftOutFileOf(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorCl
   TLeftOutFile File;
   File.StoredName = Item ? Item->StoredName() : std::string();
   File.NameOnDisk = Item ? Item->NameOnDisk : std::string();
+  if (Item) {
+    // A path too long for the system is kept relative to the folder collected from.
+    const std::string Path = IsFullPath(Item->DiskPath) ? Item->DiskPath : JoinPath(Archive.BaseDirectory(), Item->DiskPath);
+    File.Folder = FolderOf(Path);
+  }
   std::replace(File.NameOnDisk.begin(), File.NameOnDisk.end(), '\\', '/');
   std::string OtherName;
   if (ErrorClass == ecCorvala && ErrorCode == CvErrDuplicateName && Item) {
@@ -283,21 +290,17 @@ void CheckCollectionFits(int Collected, const std::string& BaseFolder) {
 }  // namespace
 
 namespace {
-// What the export's log tells of one run: the files archived, with their sizes, and the
-// totals, from the archive's own records once it is saved.
-struct TExportTotals {
-  int64_t BytesIn = 0;
-  int64_t BytesOut = 0;
-  std::vector<TCvZipExpectedEntry> Entries;  // as the save wrote them, in order
-  uint64_t CheckMs = 0;
-};
+// The records the save wrote, in order, for the check of the new archive.
+using TWrittenEntries = std::vector<TCvZipExpectedEntry>;
 
-void LogArchivedItems(TCvArchive& Archive, TExportTotals& Totals) {
+// The archive's own records once it is saved: the files archived with their sizes (in the
+// log at debug level), the totals, and the entries the check expects.
+void TakeArchivedItems(TCvArchive& Archive, TExportResult& Result, TWrittenEntries& Entries) {
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
-    Totals.Entries.push_back({Item.StoredName(), Item.CRC32(), Item.CompressedSize(), Item.UncompressedSize()});
-    Totals.BytesIn += Item.UncompressedSize();
-    Totals.BytesOut += Item.CompressedSize();
+    Entries.push_back({Item.StoredName(), Item.CRC32(), Item.CompressedSize(), Item.UncompressedSize()});
+    Result.BytesIn += Item.UncompressedSize();
+    Result.BytesOut += Item.CompressedSize();
     LogDebugFmt("Archived %s: %u bytes, %u in the archive", Item.StoredName(), Item.UncompressedSize(),
                 Item.CompressedSize());
   }
@@ -307,7 +310,7 @@ std::function<void(TStream&)> NewArchiveHook;
 
 // Reads the new archive back from the disk through File and checks it with code that did
 // not write it (zlib inflates every entry), before it may replace anything.
-void CheckNewArchive(TFileStream& File, const std::vector<TCvZipExpectedEntry>& Entries) {
+void CheckNewArchive(TFileStream& File, const TWrittenEntries& Entries) {
   File.SetPosition(0);
   // The check reads record by record: through a buffer, not one system call per record.
   TReadBufferedStream Buffered(File);
@@ -330,11 +333,13 @@ void LogUnfinishedFilesBeside(const std::string& ArchivePath) {
   }
 }
 
-// Collects the catalogue's files into a new archive beside ArchivePath and puts it in
-// ArchivePath's place once complete; returns how many files it holds.
-int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                      const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
-                      std::vector<TLeftOutFile>& LeftOut, TExportTotals& Totals) {
+// Collects the catalogue's files into a new archive beside Result's archive path and puts
+// it in that place once complete; Result gets what is archived and what is left out.
+void WriteFreshArchive(TCvZipper& Zipper, const std::function<void()>& BeforeSave,
+                       const std::function<void()>& BeforePublish, TExportResult& Result) {
+  const std::string& BaseFolder = Result.BaseFolder;
+  const std::string& ArchivePath = Result.ArchivePath;
+  std::vector<TLeftOutFile>& LeftOut = Result.LeftOut;
   // The old archive stays as it is until the new one is complete: it is never opened,
   // extended or deleted first, and what cannot replace it is said before the work starts.
   // A place the user chose inside the folders collected from is refused; the Desktop's
@@ -352,18 +357,10 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
   const std::unique_ptr<TFileStream> NewArchiveFile = NewArchive.OpenStream();
   Zipper.OnProcessItemFailure = [&LeftOut](TCvArchive& Sender, TCvArchiveItem* Item, TCvProcessType ProcessType,
                                            TCvErrorClass ErrorClass, int32_t ErrorCode) {
-    if (ProcessType != ptAdd) return;
-    LeftOut.push_back(LeftOutFileOf(Sender, Item, ErrorClass, ErrorCode));
-    const std::string& OnDisk = LeftOut.back().NameOnDisk;
-    const std::string Line = "Not included: " + LeftOut.back().StoredName + " (" + LeftOut.back().Cause + ")";
-    if (OnDisk.empty()) {
-      LogAtLevel(Line, LogLevelWarn);
-    } else {
-      // The HTML log shows the real name (the cause is plain ASCII).
-      LogAtLevel(Line, "Not included: " + OnDisk + " (" + LeftOut.back().Cause + ")", LogLevelWarn);
-    }
+    if (ProcessType == ptAdd) LeftOut.push_back(LeftOutFileOf(Sender, Item, ErrorClass, ErrorCode));
   };
-  Zipper.OnSave = [&Totals](TCvArchive& Sender) { LogArchivedItems(Sender, Totals); };
+  TWrittenEntries Entries;
+  Zipper.OnSave = [&Result, &Entries](TCvArchive& Sender) { TakeArchivedItems(Sender, Result, Entries); };
   try {
     Zipper.SetForceArchiveKind(true);
     Zipper.SetArchiveKind(akZip);
@@ -389,10 +386,11 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     if (NewArchiveHook) NewArchiveHook(*NewArchiveFile);
     if (BeforePublish) BeforePublish();
     const ULONGLONG CheckStarted = GetTickCount64();
-    CheckNewArchive(*NewArchiveFile, Totals.Entries);
-    Totals.CheckMs = GetTickCount64() - CheckStarted;
+    CheckNewArchive(*NewArchiveFile, Entries);
+    Result.CheckMs = GetTickCount64() - CheckStarted;
     PutArchiveInPlace(NewArchive, ArchivePath, BeforePublish);
-    return Archived;
+    Result.Archived = Archived;
+    Result.Outcome = LeftOut.empty() ? eoArchived : eoFilesLeftOut;
   } catch (const ECvVMSException& Error) {
     Zipper.FreeArchive();  // lets go of the new file's stream before the file goes
     RaiseWorkFileFailure(Error);
@@ -401,13 +399,68 @@ int WriteFreshArchive(TCvZipper& Zipper, const std::string& BaseFolder, const st
     throw;
   }
 }
+
+// "Not included: NAME (CAUSE)", in the HTML log with the real name where the code page
+// lacks it (the cause is plain ASCII).
+void LogLeftOutFile(const TLeftOutFile& File) {
+  const std::string Where = File.Folder.empty() ? std::string() : ", in " + File.Folder;
+  const std::string Line = "Not included: " + File.StoredName + " (" + File.Cause + ")" + Where;
+  if (File.NameOnDisk.empty()) {
+    LogAtLevel(Line, LogLevelWarn);
+  } else {
+    LogAtLevel(Line, "Not included: " + File.NameOnDisk + " (" + File.Cause + ")" + Where, LogLevelWarn);
+  }
+}
+
+// The end of the export's story in the log: what was left out and how it ended.
+void LogExportResult(const TExportResult& Result) {
+  if (Result.Outcome == eoFilesLeftOut || Result.Outcome == eoFailed) {
+    for (const TLeftOutFile& File : Result.LeftOut) LogLeftOutFile(File);
+  }
+  switch (Result.Outcome) {
+    case eoArchived:
+    case eoFilesLeftOut: {
+      const int LeftOutCount = static_cast<int>(Result.LeftOut.size());
+      LogAtLevel(Format("Archive written and checked: %s, %d of %d settings files, %d bytes read, %d bytes in the "
+                        "archive, in %d ms (the check %d ms); %s",
+                        Result.ArchivePath, Result.Archived, Result.Archived + LeftOutCount, Result.BytesIn,
+                        Result.BytesOut, static_cast<int64_t>(Result.DurationMs),
+                        static_cast<int64_t>(Result.CheckMs),
+                        LeftOutCount == 0 ? std::string("every file is in the archive")
+                                          : Format(LeftOutCount == 1 ? "%d file left out" : "%d files left out",
+                                                   LeftOutCount)),
+                 LogLevelInfo);
+      break;
+    }
+    case eoCancelled:
+      LogAtLevel("Export cancelled by the user: the new archive is deleted, the previous one is kept", LogLevelWarn);
+      break;
+    case eoRefused:
+    case eoFailed:
+      LogAtLevel("Export failed: " + Result.Message, LogLevelError);
+      break;
+  }
+}
 }  // namespace
 
 void SetNewArchiveHook(std::function<void(TStream& NewArchive)> Hook) { NewArchiveHook = std::move(Hook); }
 
-int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
-                   const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish,
-                   std::vector<TLeftOutFile>& LeftOut) {
+int TExportResult::ExitCode() const {
+  switch (Outcome) {
+    case eoArchived: return ExitArchived;
+    case eoFilesLeftOut: return ExitFilesLeftOut;
+    case eoRefused: return ExitBadArguments;
+    case eoCancelled:
+    case eoFailed: break;
+  }
+  return ExitFailed;
+}
+
+TExportResult ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::string& ArchivePath,
+                             const std::function<void()>& BeforeSave, const std::function<void()>& BeforePublish) {
+  TExportResult Result;
+  Result.BaseFolder = BaseFolder;
+  Result.ArchivePath = ArchivePath;
   const std::string StoreFolder = QuarvenVirtualStoreFolder(GetProgramFolder(), BaseFolder);
   LogAtLevel(Format("Export by MoveQUARVENFiles %s: installation folder %s, settings folder %s (%s)%s", QV_VERSION_TEXT,
                     GetProgramFolder(), BaseFolder, BaseFolderRule(BaseFolder),
@@ -416,24 +469,19 @@ int ExportSettings(TCvZipper& Zipper, const std::string& BaseFolder, const std::
   const std::string NotExported = VirtualStoreNotExportedNote(GetProgramFolder(), BaseFolder);
   if (!NotExported.empty()) LogAtLevel(NotExported, LogLevelWarn);
   const ULONGLONG Started = GetTickCount64();
-  TExportTotals Totals;
   try {
-    const int Archived = WriteFreshArchive(Zipper, BaseFolder, ArchivePath, BeforeSave, BeforePublish, LeftOut, Totals);
-    LogAtLevel(Format("Archive written and checked: %s, %d of %d settings files, %d bytes read, %d bytes in the "
-                      "archive, in %d ms (the check %d ms); %s",
-                      ArchivePath, Archived, Archived + static_cast<int>(LeftOut.size()), Totals.BytesIn,
-                      Totals.BytesOut, static_cast<int64_t>(GetTickCount64() - Started),
-                      static_cast<int64_t>(Totals.CheckMs),
-                      LeftOut.empty() ? std::string("every file is in the archive")
-                                      : Format(LeftOut.size() == 1 ? "%d file left out" : "%d files left out",
-                                               static_cast<int>(LeftOut.size()))),
-               LogLevelInfo);
-    return Archived;
+    WriteFreshArchive(Zipper, BeforeSave, BeforePublish, Result);
   } catch (const ECvUserAbort&) {
-    LogAtLevel("Export cancelled by the user: the new archive is deleted, the previous one is kept", LogLevelWarn);
-    throw;
+    Result.Outcome = eoCancelled;
+  } catch (const EArchiveTargetRefused& Error) {
+    Result.Outcome = eoRefused;
+    Result.Message = Error.what();
   } catch (const std::exception& Error) {
-    LogAtLevel(std::string("Export failed: ") + Error.what(), LogLevelError);
-    throw;
+    Result.Outcome = eoFailed;
+    Result.Message = Error.what();
   }
+  Result.DurationMs = GetTickCount64() - Started;
+  if (Result.Outcome != eoArchived && Result.Outcome != eoFilesLeftOut) Result.Archived = 0;
+  LogExportResult(Result);
+  return Result;
 }

@@ -5,12 +5,23 @@
 #include "ExportRun.h"
 #include "Files.h"
 #include "Logging.h"
+#include "ProductName.h"
+#include "RunLog.h"
 #include "StatusForm.h"
 
 const char* const MainApplicationExe = "kvd.exe";
 const char* const FolderButtonName = "Browse for the Quarven folder";
 const char* const NotTheInstallFolderText =
     "This folder does not hold kvd.exe: choose the folder in which Quarven is installed.";
+
+std::string FolderHintText(const std::string& Folder) {
+  if (Folder.empty()) return "Type or choose the folder in which Quarven is installed (the one that holds kvd.exe).";
+  if (DirectoryExists(Folder)) {
+    return FileExists(IncludeTrailingBackslash(Folder) + MainApplicationExe) ? std::string() : NotTheInstallFolderText;
+  }
+  if (FileExists(Folder)) return "This is a file, not a folder: choose the folder in which Quarven is installed.";
+  return "This folder does not exist: choose the folder in which Quarven is installed.";
+}
 
 std::string FolderInBox(const std::string& Text) {
   auto Trimmed = [](const std::string& S) {
@@ -54,7 +65,7 @@ namespace {
 TFormProperties MainProperties() {
   TFormProperties P;
   P.Name = "Main";
-  P.Caption = "Quarven Settings File Exporter";
+  P.Caption = ProductName;
   P.BorderStyle = bsDialog;
   P.ClientWidth = 619;
   P.ClientHeight = 182;
@@ -75,6 +86,7 @@ std::vector<TControlProperties> MainControls() {
       ControlAt("Label2", ckLabel, 30, 72, 473, 18, "What is the hard disk subdirectory where you have installed Quarven?");
   Label2.Transparent = true;
   Label2.AutoSize = true;
+  Label2.LabelFor = "QvPath";  // the folder box's name for screen readers
 
   // The picture is all a sighted user sees; its text is what a screen reader reads.
   TControlProperties DirBtn = ControlAt("DirBtn", ckSpeedButton, 586, 96, 29, 30, FolderButtonName);
@@ -96,24 +108,24 @@ std::vector<TControlProperties> MainControls() {
   CancelBtn.Cancel = true;
   CancelBtn.TabOrder = 3;
 
-  // Why OK cannot be pressed, beside the buttons and under the folder, while the folder
-  // typed does not hold the main application.
-  TControlProperties FolderHint = ControlAt("FolderHint", ckLabel, 222, 136, 390, 42, NotTheInstallFolderText);
+  // Why OK cannot be pressed, beside the buttons and under the folder, while the box does
+  // not name an installation folder: from the start, when it is empty.
+  TControlProperties FolderHint = ControlAt("FolderHint", ckLabel, 222, 136, 390, 42, FolderHintText(""));
   FolderHint.WordWrap = true;
   FolderHint.Transparent = true;
-  FolderHint.Visible = false;
 
   return {Label1, Label2, DirBtn, QvPath, OkBtn, CancelBtn, FolderHint};
 }
 
 // While Quarven runs from InstallFolder, asks the user to close it first: Retry looks
 // again, Ignore exports anyway. False when the user cancels the export.
-bool QuarvenClosedOrIgnored(const std::string& InstallFolder) {
+bool QuarvenClosedOrIgnored(const std::string& InstallFolder, TForm* Owner) {
   for (;;) {
     const std::vector<uint32_t> Running = RunningMainApplication(InstallFolder);
     if (Running.empty()) return true;
     const std::string Text = MainApplicationRunningText(Running);
-    switch (AskRetryIgnoreCancel(Text + ". Close it first so that its latest settings are saved, then press Retry.")) {
+    switch (AskRetryIgnoreCancel(Text + ". Close it first so that its latest settings are saved, then press Retry.",
+                                 ProductName, Owner)) {
       case raRetry:
         break;
       case raIgnore:
@@ -137,11 +149,10 @@ TMain::TMain() : TForm(MainProperties()) {
 
 void TMain::QvPathChange() {
   try {
-    const std::string Folder = FolderInBox(QvPath().Text());
-    const bool Installed = !Folder.empty() && DirectoryExists(Folder) &&
-                           FileExists(IncludeTrailingBackslash(Folder) + MainApplicationExe);
-    OkBtn().SetEnabled(Installed);
-    FolderHint().SetVisible(!Folder.empty() && !Installed);
+    const std::string Hint = FolderHintText(FolderInBox(QvPath().Text()));
+    OkBtn().SetEnabled(Hint.empty());
+    if (!Hint.empty()) FolderHint().SetText(Hint);
+    FolderHint().SetVisible(!Hint.empty());
   } catch (...) {
     // A folder that cannot be examined leaves OK as it was: the user may go on typing.
   }
@@ -157,8 +168,11 @@ void TMain::DirBtnClick() {
 void TMain::OkBtnClick() {
   std::string InstallFolder = FolderInBox(QvPath().Text());
   if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
+  // The log tells this run's story from its first export on; a window closed without one
+  // adds nothing to it.
+  LogRunStart("window");
   // Nothing is exported, and the main window stays, when the user would rather wait.
-  if (!QuarvenClosedOrIgnored(InstallFolder)) return;
+  if (!QuarvenClosedOrIgnored(InstallFolder, this)) return;
   bool Succeeded = false;
   bool Complete = false;
   {
@@ -168,7 +182,7 @@ void TMain::OkBtnClick() {
     if (!ArchivePath.empty()) Status.ArchivePath = ArchivePath;
     Status.ShowModal();
     Succeeded = Status.Succeeded();
-    Complete = Status.LeftOut().empty();
+    Complete = Status.Result().LeftOut.empty();
   }
   // After a failed or cancelled export, or one that left files out, the user is back in
   // the main window: OK tries again once the folder or the other program is seen to.

@@ -40,6 +40,11 @@ extern const char* const FolderButtonName;
 // The line under the folder while it does not hold the main application.
 extern const char* const NotTheInstallFolderText;
 
+// Why OK cannot be pressed for Folder (as FolderInBox gives it): nothing typed yet, a
+// folder that does not exist, a file, or a folder without the main application. Empty when
+// Folder is an installation folder.
+std::string FolderHintText(const std::string& Folder);
+
 // The folder that the box's Text names: without the spaces around it and without the
 // double quotes around it that a copied path carries.
 std::string FolderInBox(const std::string& Text);

@@ -7,9 +7,33 @@
 #include "CommandLine.h"
 #include "Files.h"
 #include "Forms.h"
+#include "Logging.h"
 #include "MainForm.h"
+#include "ProductName.h"
 #include "ProgramModules.h"
+#include "RunLog.h"
 #include "Unattended.h"
+
+namespace {
+// The run as the command line asks for it: unattended, or the main window and its loop.
+int Run(TCommandLine Line) {
+  if (!Line.Log.empty() && Line.Error.empty()) {
+    std::string Why;
+    if (!OpenRunLog(FullPathOf(Line.Log), Why)) {
+      Line.Error = "The log file \"" + Line.Log + "\" cannot be written (" + Why +
+                   "): give a file in a folder that exists and that you may write to.";
+    }
+  }
+  if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
+  Application().Initialize();
+  TMain Main;  // the first window created: closing it ends the program
+  // A relative /archive= path means the same place as it does unattended.
+  if (!Line.Archive.empty()) Main.ArchivePath = FullPathOf(Line.Archive);
+  if (!Line.InstallDir.empty()) Main.QvPath().SetText(Line.InstallDir);
+  Application().Run();
+  return 0;
+}
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   bool Silent = false;
@@ -17,17 +41,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const TCommandLine Line = ProgramCommandLine();
     Silent = Line.Silent;
     TModuleLifetime Modules;
-    if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
-    Application().Initialize();
-    TMain Main;  // the first window created: closing it ends the program
-    // A relative /archive= path means the same place as it does unattended.
-    if (!Line.Archive.empty()) Main.ArchivePath = FullPathOf(Line.Archive);
-    if (!Line.InstallDir.empty()) Main.QvPath().SetText(Line.InstallDir);
-    Application().Run();
-    return 0;
+    int ExitCode = 1;
+    try {
+      ExitCode = Run(Line);
+    } catch (const std::exception& Error) {
+      LogRunStart(Line.Mode());
+      LogAtLevel(std::string("The program stopped: ") + Error.what(), LogLevelError);
+      LogRunEnd(ExitCode);
+      CloseRunLog();
+      throw;
+    }
+    LogRunEnd(ExitCode);
+    CloseRunLog();
+    return ExitCode;
   } catch (const std::exception& Error) {
     // /silent never shows a window: its exit code tells.
-    if (!Silent) MessageBoxA(nullptr, Error.what(), "MoveQUARVENFiles", MB_OK | MB_ICONERROR);
+    if (!Silent) MessageBoxA(nullptr, Error.what(), ProductName, MB_OK | MB_ICONERROR);
     return 1;
   }
 }

@@ -21,7 +21,10 @@ std::string LeftOutCompletionMessage(const std::string& ArchivePath, const std::
 #include <vector>
 
 #include "ExportRun.h"
+#include <memory>
+
 #include "Forms.h"
+#include "TaskbarProgress.h"
 #include "Zipper.h"
 
 class TStatus : public TForm {
@@ -34,6 +37,8 @@ public:
   TCvMeter& CvMeter2() const { return Control<TCvMeter>("CvMeter2"); }
   TLabel& Label1() const { return Control<TLabel>("Label1"); }
   TLabel& Label2() const { return Control<TLabel>("Label2"); }
+  // What the export does now, above the meters: the file being archived and the archive.
+  TLabel& ActivityLabel() const { return Control<TLabel>("ActivityLabel"); }
   TButton& CancelBtn() const { return Control<TButton>("CancelBtn"); }
   TCvZipper Zipper;
   TCvVCLMeterLink CvVCLMeterLink1;
@@ -51,19 +56,29 @@ public:
   const std::string& BaseFolder() const { return FBaseFolder; }
   bool ExportStarted() const { return FExportStarted; }
   // True once the export has written the archive and the user has read the message.
-  bool Succeeded() const { return FSucceeded; }
+  bool Succeeded() const { return FExportStarted && (FResult.Outcome == eoArchived || FResult.Outcome == eoFilesLeftOut); }
   // True when the user stopped the export.
-  bool Cancelled() const { return FCancelled; }
-  const std::vector<TLeftOutFile>& LeftOut() const { return FLeftOut; }
+  bool Cancelled() const { return FExportStarted && FResult.Outcome == eoCancelled; }
+  // How the export ended (meaningful once it has started and the window has closed).
+  const TExportResult& Result() const { return FResult; }
   // Where the archive goes (the Desktop unless set otherwise before the first paint).
   std::string ArchivePath;
 
 private:
+  // Shows in the activity line, and on the taskbar button, how far the export is.
+  void ShowItemStarted(const TCvArchiveItem& Item);
+  void ShowArchiveProgress(uint8_t Percent);
+  void ShowChecking();
+  // The one message after the export: where the archive is, what was left out, or why it
+  // failed; nothing after a cancel.
+  void ShowExportResult();
+
   bool FExportStarted = false;
-  bool FSucceeded = false;
   bool FCancelRequested = false;
-  bool FCancelled = false;
   std::string FBaseFolder;
-  std::vector<TLeftOutFile> FLeftOut;
+  TExportResult FResult;
+  const TCvArchiveItem* FShownItem = nullptr;
+  bool FChecking = false;
+  std::unique_ptr<TTaskbarProgress> FTaskbar;
 };
 #endif

@@ -1,6 +1,9 @@
 // The progress window: its layout, and the export run on its first paint.
+#include <algorithm>
+
 #include "ArchiveErrors.h"
 #include "Dialogs.h"
+#include "Files.h"
 #include "Logging.h"
 #include "StatusForm.h"
 
@@ -21,6 +24,13 @@ TFormProperties StatusProperties() {
 TControlProperties Label(const char* Name, int Left, int Top, int Width, int Height, const char* Text) {
   TControlProperties P = ControlAt(Name, ckLabel, Left, Top, Width, Height, Text);
   P.AutoSize = true;
+  return P;
+}
+
+// One line across the window, above the meters; a long name loses its middle.
+TControlProperties ActivityLine() {
+  TControlProperties P = ControlAt("ActivityLabel", ckLabel, 20, 12, 406, 16, "Collecting the settings files...");
+  P.PathEllipsis = true;
   return P;
 }
 
@@ -58,12 +68,17 @@ TStatus::TStatus(TForm* Owner, const std::string& InstallFolder) : TForm(StatusP
       ControlAt("CvMeter2", ckMeter, 138, 70, 218, 19),
       Label("Label1", 20, 40, 83, 16, "Item Progress"),
       Label("Label2", 20, 70, 103, 16, "Archive Progress"),
+      ActivityLine(),
       CancelButtonProperties(),
   });
   CancelBtn().OnClick = [this] { CancelBtnClick(); };
   // Every progress report of the save asks whether to go on.
-  Zipper.OnArchiveProgress = [this](TCvArchive&, uint8_t, bool& Abort) { Abort = FCancelRequested; };
-  Zipper.OnArchiveItemProgress = [this](TCvArchive&, TCvArchiveItem*, uint8_t, bool& Abort) {
+  Zipper.OnArchiveProgress = [this](TCvArchive&, uint8_t Percent, bool& Abort) {
+    ShowArchiveProgress(Percent);
+    Abort = FCancelRequested;
+  };
+  Zipper.OnArchiveItemProgress = [this](TCvArchive&, TCvArchiveItem* Item, uint8_t, bool& Abort) {
+    if (Item && Item != FShownItem) ShowItemStarted(*Item);
     Abort = FCancelRequested;
   };
   CvVCLMeterLink1.SetMeter(&CvMeter1());
@@ -88,43 +103,68 @@ void TStatus::CancelBtnClick() {
 void TStatus::FormPaint() {
   if (FExportStarted) return;
   FExportStarted = true;
+  // The main window's button stands for the program on the taskbar.
+  FTaskbar = std::make_unique<TTaskbarProgress>(Application().MainForm() ? Application().MainForm()->Handle() : Handle());
   Repaint();
-  try {
-    ExportSettings(Zipper, FBaseFolder, ArchivePath,
-                   [this] {
-                     CvMeter1().SetProgress(0);
-                     CvMeter2().SetProgress(100);
-                     Repaint();
-                     // Cancelled while the files were collected: nothing is saved.
-                     if (FCancelRequested) throw ECvUserAbort();
-                   },
-                   [this] {
-                     // Cancelled during the check or while the old archive is waited for:
-                     // nothing is replaced.
-                     Application().ProcessMessages();
-                     if (FCancelRequested) throw ECvUserAbort();
-                   },
-                   FLeftOut);
-  } catch (const ECvUserAbort&) {
-    // The new file is gone and the previous archive untouched: back to the main window,
-    // where OK starts again.
-    FLeftOut.clear();
-    FCancelled = true;
-    Close();
-    return;
-  } catch (const std::exception& Error) {
-    // The message says what failed and what to do; then the user is back in the main
-    // window, where the folder can be corrected or the program cancelled.
-    Application().HandleException(Error);
-    Close();
-    return;
-  }
-  // Files that could not be read are named, so that nothing is lost without a word.
-  if (FLeftOut.empty()) {
-    ShowMessageDialog(CompletionMessage(ArchivePath));
-  } else {
-    ShowWarningDialog(LeftOutCompletionMessage(ArchivePath, FLeftOut));
-  }
-  FSucceeded = true;
+  FResult = ExportSettings(Zipper, FBaseFolder, ArchivePath,
+                           [this] {
+                             CvMeter1().SetProgress(0);
+                             CvMeter2().SetProgress(100);
+                             Repaint();
+                             // Cancelled while the files were collected: nothing is saved.
+                             if (FCancelRequested) throw ECvUserAbort();
+                           },
+                           [this] {
+                             ShowChecking();
+                             // Cancelled during the check or while the old archive is waited
+                             // for: nothing is replaced.
+                             Application().ProcessMessages();
+                             if (FCancelRequested) throw ECvUserAbort();
+                           });
+  FTaskbar.reset();
+  ShowExportResult();
   Close();
 }
+
+void TStatus::ShowItemStarted(const TCvArchiveItem& Item) {
+  FShownItem = &Item;
+  std::string Name = Item.StoredName();
+  std::replace(Name.begin(), Name.end(), '/', '\\');
+  ActivityLabel().SetText("Adding " + Name + " to " + FileNameOf(ArchivePath));
+}
+
+void TStatus::ShowArchiveProgress(uint8_t Percent) {
+  if (FTaskbar) FTaskbar->SetProgress(Percent);
+}
+
+void TStatus::ShowChecking() {
+  // Called again while the old archive is waited for: the line is set once.
+  if (FChecking) return;
+  FChecking = true;
+  ActivityLabel().SetText("Checking " + FileNameOf(ArchivePath) + "...");
+  if (FTaskbar) FTaskbar->SetWaiting();
+  Repaint();
+}
+
+void TStatus::ShowExportResult() {
+  switch (FResult.Outcome) {
+    case eoArchived:
+      ShowMessageDialog(CompletionMessage(ArchivePath));
+      break;
+    case eoFilesLeftOut:
+      // Files that could not be read are named, so that nothing is lost without a word.
+      ShowWarningDialog(LeftOutCompletionMessage(ArchivePath, FResult.LeftOut));
+      break;
+    case eoCancelled:
+      // The new file is gone and the previous archive untouched: back to the main window,
+      // where OK starts again.
+      break;
+    case eoRefused:
+    case eoFailed:
+      // The message says what failed and what to do; then the user is back in the main
+      // window, where the folder can be corrected or the program cancelled.
+      Application().HandleException(Exception(FResult.Message));
+      break;
+  }
+}
+

@@ -13,10 +13,13 @@
 #include "ListOfUserConfigurableKVDFiles.h"
 #include "Logging.h"
 #include "MainForm.h"
+#include "ProductName.h"
+#include "RunLog.h"
 #include "StatusForm.h"
 #include "TextCompare.h"
 #include "Unattended.h"
 #include "ZipArchive.h"
+#include "ZipCheck.h"
 
 namespace {
 // Set by Ctrl+C or Ctrl+Break in the console; the save stops at its next progress report.
@@ -130,14 +133,22 @@ namespace {
 class TTeller {
 public:
   TTeller(TCallerOutput& Output, bool Silent) : FOutput(Output), FSilent(Silent) {}
-  void Usage(const std::string& Text) {
+  // Text for the user to read: the usage, or what a check found.
+  void Inform(const std::string& Text) {
     if (FOutput.OutReaches()) {
       FOutput.Out(Text);
     } else if (!FSilent) {
       MessageBoxA(nullptr, Text.c_str(), Caption, MB_OK | MB_ICONINFORMATION);
     }
   }
-  void Error(const std::string& Text) {
+  // Text, and the log: a run without a console and without a window (/silent from a
+  // scheduled task) leaves its reason there. Usage is what follows Text, left out of the log.
+  void Error(const std::string& Text, const std::string& Usage = std::string()) {
+    LogAtLevel(Text, LogLevelError);
+    ShowError(Usage.empty() ? Text : Text + "\n\n" + Usage);
+  }
+  // The same without the log, for what the export has logged itself.
+  void ShowError(const std::string& Text) {
     if (FOutput.ErrReaches()) {
       FOutput.Err(Text);
     } else if (!FSilent) {
@@ -146,35 +157,92 @@ public:
   }
 
 private:
-  static constexpr const char* Caption = "MoveQUARVENFiles";
+  static constexpr const char* Caption = ProductName;
   TCallerOutput& FOutput;
   bool FSilent;
 };
+
+// The export's result as a script reads it: the archive and its count on standard output,
+// each file left out on standard error; a failure on standard error (with the usage when
+// the archive's place was refused, as for any bad argument).
+void ReportExportResult(const TExportResult& Result, TCallerOutput& Output, TTeller& Tell) {
+  switch (Result.Outcome) {
+    case eoArchived:
+    case eoFilesLeftOut:
+      Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", Result.ArchivePath,
+                        Result.Archived, Result.Archived + static_cast<int>(Result.LeftOut.size()), Result.BaseFolder));
+      for (const TLeftOutFile& F : Result.LeftOut) ReportLeftOut(F, Output);
+      break;
+    case eoCancelled:
+      Tell.ShowError("Export stopped (Ctrl+C): the new archive is deleted, the previous one is kept.");
+      break;
+    case eoRefused:
+      Tell.ShowError(Result.Message + "\n\n" + CommandLineUsage());
+      break;
+    case eoFailed:
+      Tell.ShowError("Export failed: " + Result.Message);
+      break;
+  }
+}
+}  // namespace
+
+namespace {
+// Checks the archive at Path with the check the export gives its own new archive: every
+// record read, every entry inflated against its size and CRC-32. A copy carried over a
+// network or on a stick may have been damaged on the way.
+int VerifyArchive(const std::string& Path, TTeller& Tell) {
+  std::unique_ptr<TFileStream> File;
+  try {
+    File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+  } catch (const EStreamError& Error) {
+    Tell.Error(std::string("The archive cannot be checked: ") + Error.what());
+    return ExitFailed;
+  }
+  TReadBufferedStream Buffered(*File);
+  try {
+    const size_t Entries = CheckZipArchive(Buffered);
+    LogAtLevel(Format("Archive checked: %s, %d entries, sound", Path, static_cast<int64_t>(Entries)), LogLevelInfo);
+    Tell.Inform(Format(Entries == 1 ? "Archive checked: %d settings file, sound" : "Archive checked: %d settings files, sound",
+                       static_cast<int64_t>(Entries)));
+    return ExitArchived;
+  } catch (const ECvNotAZipArchive&) {
+    Tell.Error("\"" + Path + "\" is not an archive (it has no ZIP end record): give the file that the export wrote, " +
+               ExportArchiveName + " unless it was named otherwise.");
+    return ExitFailed;
+  } catch (const ECvZipCheckFailed& Failure) {
+    Tell.Error("The archive \"" + Path + "\" is damaged (" + Failure.what() +
+               "): copy it again from the old computer, or export the settings there again.");
+    return ExitFailed;
+  }
+}
 }  // namespace
 
 int RunUnattended(const TCommandLine& Line) {
   TCallerOutput Output;
   TTeller Tell(Output, Line.Silent);
   if (Line.Help) {
-    Tell.Usage(CommandLineUsage());
+    Tell.Inform(CommandLineUsage());
     return ExitArchived;
   }
+  LogRunStart(Line.Mode());
   if (!Line.Error.empty()) {
-    Tell.Error(Line.Error + "\n\n" + CommandLineUsage());
+    Tell.Error(Line.Error, CommandLineUsage());
     return ExitBadArguments;
   }
+  if (!Line.Verify.empty()) return VerifyArchive(FullPathOf(Line.Verify), Tell);
   const std::string Folder = IncludeTrailingBackslash(Line.InstallDir);
   const size_t Longest = MAX_PATH - 1 - std::string(MainApplicationExe).size();
   if (Folder.size() > Longest) {
     Tell.Error(Format("The folder \"%s\" has a path of %d characters, too long for this program (at most %d): "
-                      "give a shorter path to the same folder (a mapped drive, say).\n\n",
-                      Line.InstallDir, static_cast<int>(Folder.size()), static_cast<int>(Longest)) +
+                      "give a shorter path to the same folder (a mapped drive, say).",
+                      Line.InstallDir, static_cast<int>(Folder.size()), static_cast<int>(Longest)),
                CommandLineUsage());
     return ExitBadArguments;
   }
   if (!DirectoryExists(Line.InstallDir) || !FileExists(Folder + MainApplicationExe)) {
     Tell.Error("The folder \"" + Line.InstallDir + "\" does not hold " + MainApplicationExe +
-               ": give the folder in which Quarven is installed.\n\n" + CommandLineUsage());
+                   ": give the folder in which Quarven is installed.",
+               CommandLineUsage());
     return ExitBadArguments;
   }
   try {
@@ -201,23 +269,14 @@ int RunUnattended(const TCommandLine& Line) {
     SetConsoleCtrlHandler(StopOnInterrupt, TRUE);
     Zipper.OnArchiveProgress = [](TCvArchive&, uint8_t, bool& Abort) { Abort = Interrupted; };
     Zipper.OnArchiveItemProgress = [](TCvArchive&, TCvArchiveItem*, uint8_t, bool& Abort) { Abort = Interrupted; };
-    std::vector<TLeftOutFile> LeftOut;
     // Ctrl+C is honoured until the archive is put in place; after that it is done.
     const auto StopWhenInterrupted = [] {
       if (Interrupted) throw ECvUserAbort();
     };
-    const int Archived = ExportSettings(Zipper, BaseFolder, ArchivePath, StopWhenInterrupted, StopWhenInterrupted,
-                                        LeftOut);
-    Output.Out(Format("Archive written and checked: %s (%d of %d settings files from %s)", ArchivePath, Archived,
-                      Archived + static_cast<int>(LeftOut.size()), BaseFolder));
-    for (const TLeftOutFile& F : LeftOut) ReportLeftOut(F, Output);
-    return LeftOut.empty() ? ExitArchived : ExitFilesLeftOut;
-  } catch (const EArchiveTargetRefused& Error) {
-    Tell.Error(std::string(Error.what()) + "\n\n" + CommandLineUsage());
-    return ExitBadArguments;
-  } catch (const ECvUserAbort&) {
-    Tell.Error("Export stopped (Ctrl+C): the new archive is deleted, the previous one is kept.");
-    return ExitFailed;
+    const TExportResult Result = ExportSettings(Zipper, BaseFolder, ArchivePath, StopWhenInterrupted,
+                                                StopWhenInterrupted);
+    ReportExportResult(Result, Output, Tell);
+    return Result.ExitCode();
   } catch (const std::exception& Error) {
     Tell.Error(std::string("Export failed: ") + Error.what());
     return ExitFailed;

@@ -57,11 +57,21 @@ struct TEntrySpan {
   std::string Name;
 };
 
+// There is no end record: a file that starts as an archive does (a local header) was cut
+// short, say by a copy that did not finish; any other file holds no archive at all.
+[[noreturn]] void RaiseNoEndRecord(TStream& Source) {
+  std::vector<uint8_t> Start;
+  if (Source.Size() >= 4 && ReadAt(Source, 0, 4, Start) && Field32(Start, 0) == LocalHeaderSignature) {
+    Fail("the archive", "it has no end record: the file ends before it (cut short?)");
+  }
+  throw ECvNotAZipArchive("the archive", "it has no end record");
+}
+
 // The end record: the last 22 bytes with its signature whose comment reaches exactly to
 // the file's end. Returns its offset; DirectoryStart and the counts from its fields.
 int64_t ReadEndRecord(TStream& Source, int64_t& DirectoryStart, int64_t& DirectorySize, uint32_t& Entries) {
   const int64_t Size = Source.Size();
-  if (Size < EndRecordSize) Fail("the archive", "it has no end record");
+  if (Size < EndRecordSize) RaiseNoEndRecord(Source);
   const int64_t Earliest = std::max<int64_t>(0, Size - EndRecordSize - LongestComment);
   std::vector<uint8_t> Tail;
   if (!ReadAt(Source, Earliest, static_cast<size_t>(Size - Earliest), Tail)) Fail("the archive", "it cannot be read");
@@ -79,7 +89,7 @@ int64_t ReadEndRecord(TStream& Source, int64_t& DirectoryStart, int64_t& Directo
     DirectoryStart = Field32(Tail, I + 16);
     return Earliest + At;
   }
-  Fail("the archive", "it has no end record");
+  RaiseNoEndRecord(Source);
 }
 
 // The directory's records, in order: each 46 bytes and its three lengths, all inside the
@@ -279,10 +289,8 @@ TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart,
 }
 }  // namespace
 
-void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected) {
-  int64_t DirectoryStart = 0;
-  const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
-  CheckExpected(Records, Expected);
+namespace {
+void CheckEntries(TStream& Archive, const std::vector<TRecord>& Records, int64_t DirectoryStart) {
   std::vector<uint8_t> Buffer(BufferSize);
   std::vector<TEntrySpan> Spans;
   for (const TRecord& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Buffer));
@@ -290,4 +298,19 @@ void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& E
   for (size_t I = 1; I < Spans.size(); ++I) {
     if (Spans[I].Start < Spans[I - 1].End) Fail(Spans[I].Name, "it overlaps the entry " + Spans[I - 1].Name);
   }
+}
+}  // namespace
+
+void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected) {
+  int64_t DirectoryStart = 0;
+  const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
+  CheckExpected(Records, Expected);
+  CheckEntries(Archive, Records, DirectoryStart);
+}
+
+size_t CheckZipArchive(TStream& Archive) {
+  int64_t DirectoryStart = 0;
+  const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
+  CheckEntries(Archive, Records, DirectoryStart);
+  return Records.size();
 }

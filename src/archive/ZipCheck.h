@@ -25,6 +25,12 @@ private:
   std::string FEntry, FWhat;
 };
 
+// The file holds no ZIP archive at all: no end record where one must be.
+class ECvNotAZipArchive : public ECvZipCheckFailed {
+public:
+  using ECvZipCheckFailed::ECvZipCheckFailed;
+};
+
 // What the save recorded for one entry it wrote.
 struct TCvZipExpectedEntry {
   std::string Name;
@@ -36,3 +42,8 @@ struct TCvZipExpectedEntry {
 // Checks the archive in Archive, which must hold exactly the entries Expected, in that
 // order, with their CRC-32 and sizes. Raises ECvZipCheckFailed at the first difference.
 void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected);
+// Checks the archive in Archive as it stands, whoever wrote it (one carried to another
+// computer, say): every check above but the comparison with what a save wrote. Returns how
+// many entries it holds; raises ECvNotAZipArchive for a file that holds no archive and
+// ECvZipCheckFailed at the first difference.
+size_t CheckZipArchive(TStream& Archive);

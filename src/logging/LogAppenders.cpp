@@ -96,15 +96,31 @@ TLogStreamAppender::~TLogStreamAppender() {
 void TLogStreamAppender::SetStream(std::unique_ptr<TStream> Stream) {
   std::lock_guard<std::recursive_mutex> Guard(Lock());
   FStream = std::move(Stream);
+  FPendingHeader.clear();
   if (FStream && Layout()) {
     const std::string Header = Layout()->Header();
-    if (!Header.empty()) WriteToStream(Header);
+    if (FHeaderAtFirstEvent) {
+      FPendingHeader = Header;
+    } else if (!Header.empty()) {
+      WriteToStream(Header);
+    }
   }
 }
 
 void TLogStreamAppender::WriteToStream(const std::string& Text) {
   if (!FStream || Text.empty()) return;
+  if (!FPendingHeader.empty()) {
+    const std::string Header = std::move(FPendingHeader);
+    FPendingHeader.clear();
+    FStream->WriteBuffer(Header.data(), static_cast<int32_t>(Header.size()));
+  }
   FStream->WriteBuffer(Text.data(), static_cast<int32_t>(Text.size()));
+}
+
+void TLogStreamAppender::WriteFooter(const std::string& Footer) {
+  // A header still waiting means no event came: the footer would close a table never opened.
+  if (!FPendingHeader.empty()) return;
+  WriteToStream(Footer);
 }
 
 void TLogStreamAppender::CloseResources() { ReleaseStream(); }

@@ -87,14 +87,19 @@ private:
 class TLogStreamAppender : public TLogCustomAppender {
 public:
   ~TLogStreamAppender() override;
-  // Replaces the stream (the old one is freed without a footer) and writes the header.
+  // Replaces the stream (the old one is freed without a footer) and writes the header, or
+  // keeps it for the first event (SetHeaderAtFirstEvent).
   void SetStream(std::unique_ptr<TStream> Stream);
   TStream* Stream() const { return FStream.get(); }
+  // With true, a stream set afterwards gets its header just before the first event, and
+  // when no event came, neither header nor footer: a run that logs nothing adds nothing.
+  void SetHeaderAtFirstEvent(bool Value) { FHeaderAtFirstEvent = Value; }
 
 protected:
   void Write(const std::string& Text) override { WriteToStream(Text); }
   // Header and footer bypass Write, so that a derived appender's counting sees events only.
-  void WriteFooter(const std::string& Footer) override { WriteToStream(Footer); }
+  void WriteFooter(const std::string& Footer) override;
+  // Writes Text, after the header that waits for the first event.
   void WriteToStream(const std::string& Text);
   void CloseResources() override;
   // Frees the stream without writing anything.
@@ -102,4 +107,6 @@ protected:
 
 private:
   std::unique_ptr<TStream> FStream;
+  bool FHeaderAtFirstEvent = false;
+  std::string FPendingHeader;  // the header not yet written, for the first event
 };

@@ -3,10 +3,12 @@
 // Also the application logger and the path of the logging configuration file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "Format.h"
+#include "LogAppenders.h"
 #include "LogHierarchy.h"
 #include "LogLevel.h"
 
@@ -20,6 +22,11 @@ void SetAppLogger(TLogLogger* Logger);
 const std::string& LoggerPropsPath();
 void SetLoggerPropsPath(const std::string& Path);
 
+// A log of this run that gets every message of the helpers below at every level, whatever
+// the configuration lets through to the application logger (the log a support person asks
+// for); null for none. The caller keeps it open and closes it.
+void SetRunLog(std::shared_ptr<TLogCustomAppender> Appender);
+
 // Module shut-down: clears LoggerPropsPath. The application logger stays: the framework,
 // which shuts down after this module, still owns it.
 void LoggingFinalize();
@@ -31,7 +38,7 @@ void LogAtLevel(const std::string& Msg, const TLogLevel& Level);
 // the HTML log shows the latter (a file's real name), every other appender Msg.
 void LogAtLevel(const std::string& Msg, const std::string& MsgUtf8, const TLogLevel& Level);
 void LogDebug(const std::string& Msg);
-// True when there is an application logger and "debug" is enabled on it.
+// True when there is a run log, or an application logger with "debug" enabled on it.
 bool IsDebugLogEnabled();
 
 // When debug logging is enabled, formats Fmt with Values (the platform's Format) and logs

@@ -6,6 +6,12 @@
 #include "ThreadId.h"
 #include "Utility.h"
 
+namespace {
+// A row's time, the date above the time of day; the session's start in the caption, on one line.
+const char* const RowTimeFormat = "m/d/yy\"<br>\"h:nn:ss.z";
+const char* const SessionTimeFormat = "m/d/yy h:nn:ss.z";
+}  // namespace
+
 TLogHTMLAppenderLayout::TLogHTMLAppenderLayout(bool ContinuesFile) : FContinuesFile(ContinuesFile) { Init(); }
 
 std::string TLogHTMLAppenderLayout::Header() const {
@@ -13,6 +19,16 @@ std::string TLogHTMLAppenderLayout::Header() const {
   // The edits act on the first "<hr" and "<br>" of the whole text, a title's included.
   if (FContinuesFile) H = "<hr" + TextAfter(H, "<hr");
   H = TextBefore(H, "<br>") + "; logger.props=" + LoggerPropsPath() + TextAfter(H, "<br>");
+  // The session's start in the rows' own date and time format, so that one reading serves:
+  // the framework's time runs up to the configuration's path or the caption's break.
+  const std::string Caption = "Log session start time ";
+  const size_t Start = H.find(Caption);
+  if (Start != std::string::npos) {
+    const size_t Time = Start + Caption.size();
+    const size_t End = H.find_first_of(";<\r", Time);
+    H.replace(Time, (End == std::string::npos ? H.size() : End) - Time,
+              FormatDateTime(SessionTimeFormat, Now(), LocaleFormatSettings()));
+  }
   return ReplaceTaggedSection(H, "<th>Logger", "NDC</th>", "");
 }
 
@@ -25,6 +41,10 @@ std::string TLogHTMLAppenderLayout::Format(const TLogEvent& Event) const {
 namespace {
 std::string LevelCell(const TLogLevel& Level) {
   if (&Level == &LogLevelDebug) return std::string("<font color=\"#339933\">") + Level.Name() + "</font>";
+  // An error is told from a warning at a glance: red, where a warning is brown.
+  if (Level.IsAtLeast(LogLevelError)) {
+    return std::string("<font color=\"#CC0000\"><strong>") + Level.Name() + "</strong></font>";
+  }
   if (Level.IsAtLeast(LogLevelWarn)) {
     return std::string("<font color=\"#993300\"><strong>") + Level.Name() + "</strong></font>";
   }
@@ -33,7 +53,7 @@ std::string LevelCell(const TLogLevel& Level) {
 }  // namespace
 
 std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId) {
-  std::string Row = "<tr><td align=\"center\">" + FormatDateTime("m/d/yy\"<br>\"h:nn:ss.z", Event.TimeStamp, Settings) +
+  std::string Row = "<tr><td align=\"center\">" + FormatDateTime(RowTimeFormat, Event.TimeStamp, Settings) +
                     "</td><td>" + std::to_string(ThreadId) + "</td><td>" + LevelCell(*Event.Level) + "</td><td>" +
                     (Event.MessageUtf8.empty() ? Event.Message : HtmlCharacterReferences(Event.MessageUtf8)) +
                     "</td></tr>";

@@ -7,6 +7,14 @@
 #include "Ldsysutl.h"
 #include "SharedFilePath.h"
 
+void OpenHTMLLog(TLogFileAppender& Appender, const std::string& FileName) {
+  // A run that logs nothing adds nothing, not even an empty table: the header waits for the
+  // first row. A file the system made but nothing was written to is not continued.
+  Appender.SetHeaderAtFirstEvent(true);
+  Appender.SetLayout(std::make_unique<TLogHTMLAppenderLayout>(FileExists(FileName) && FileSizeOf(FileName) > 0));
+  Appender.SetFileName(FileName);
+}
+
 std::string QUARVENLogFileName(const std::string& Folder, const std::string& BaseName) {
   return Folder + "QUARVEN " + BaseName + " Log File.html";
 }
@@ -15,12 +23,13 @@ void TQUARVENLogFileLogger::Init() {
   TLogRollingFileAppender::Init();
   SetOption("append", "yes");
   const std::string FileName = QUARVENLogFileName(GetUserLocalFolder(), RunningExecutableBaseName());
-  const bool Existed = FileExists(FileName);
-  SetLayout(std::make_unique<TLogHTMLAppenderLayout>(Existed));
-  SetFileName(FileName);
-  // The size the directory lists, read after this run's header went in. The limit in force
-  // is still the default: the configuration's options come after this initialiser.
-  if (FileSizeOf(FileName) > MaxFileSize()) {
+  const bool Continued = FileExists(FileName) && FileSizeOf(FileName) > 0;
+  OpenHTMLLog(*this, FileName);
+  // The size the file has once this run's header is in it (it waits for the first row).
+  // The limit in force is still the default: the configuration's options come after this
+  // initialiser.
+  const int64_t HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(Continued).Header().size());
+  if (FileExists(FileName) && FileSizeOf(FileName) + HeaderSize > MaxFileSize()) {
     SetLayout(std::make_unique<TLogHTMLAppenderLayout>(false));
     RollOver();
   }

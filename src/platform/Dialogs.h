@@ -10,10 +10,12 @@ void ShowMessageDialog(const std::string& Text);
 void ShowWarningDialog(const std::string& Text);
 
 enum TRetryAnswer { raRetry, raIgnore, raCancel };
-// Shows Text in a small window of its own with a warning sign and the buttons Retry (the
-// default), Ignore and Cancel, in this order, and waits for the answer; Esc and the close
-// box answer Cancel. The application object must be initialised.
-TRetryAnswer AskRetryIgnoreCancel(const std::string& Text);
+class TForm;
+// Shows Text in a small window of its own titled Caption, with a warning sign and the
+// buttons Retry (the default), Ignore and Cancel, in this order, and waits for the answer;
+// Esc and the close box answer Cancel. Owned by Owner (when given), it has no taskbar entry
+// of its own and stays above it. The application object must be initialised.
+TRetryAnswer AskRetryIgnoreCancel(const std::string& Text, const std::string& Caption, TForm* Owner = nullptr);
 
 // Lets the user choose a file-system folder. Root: the top of the tree (empty: the whole
 // shell namespace); Directory: on entry the folder to select first (ignored when empty or

@@ -25,7 +25,8 @@ namespace {
 // the close box answer Cancel; Enter answers Retry, the default.
 class TRetryQuestion : public TForm {
 public:
-  explicit TRetryQuestion(const std::string& Text) : TForm(Properties()) {
+  TRetryQuestion(const std::string& Text, const std::string& Caption, TForm* Owner)
+      : TForm(Properties(Caption), Owner) {
     TControlProperties Message = ControlAt("Message", ckLabel, 82, 20, 420, 46, Text);
     Message.WordWrap = true;
     TControlProperties Retry = ControlAt("RetryBtn", ckButton, 174, 92, 100, 30, "&Retry");
@@ -54,10 +55,10 @@ public:
 private:
   static constexpr int WarningSignSize = 43;  // 32 pixels at 96 pixels per inch
 
-  static TFormProperties Properties() {
+  static TFormProperties Properties(const std::string& Caption) {
     TFormProperties P;
     P.Name = "RetryQuestion";
-    P.Caption = Application().Title();
+    P.Caption = Caption;
     P.BorderStyle = bsDialog;
     P.ClientWidth = 520;
     P.ClientHeight = 140;
@@ -87,8 +88,8 @@ private:
 };
 }  // namespace
 
-TRetryAnswer AskRetryIgnoreCancel(const std::string& Text) {
-  TRetryQuestion Question(Text);
+TRetryAnswer AskRetryIgnoreCancel(const std::string& Text, const std::string& Caption, TForm* Owner) {
+  TRetryQuestion Question(Text, Caption, Owner);
   Question.ShowModal();
   return Question.Result();
 }

@@ -7,3 +7,5 @@ std::string IncludeTrailingBackslash(const std::string& Path) {
 }
 
 std::string FolderOf(const std::string& Path) { return Path.substr(0, Path.find_last_of("\\/") + 1); }
+
+std::string FileNameOf(const std::string& Path) { return Path.substr(Path.find_last_of("\\/") + 1); }

@@ -11,6 +11,8 @@ bool FileExists(const std::string& Path);
 std::string IncludeTrailingBackslash(const std::string& Path);
 // The folder part of Path up to and with its last backslash or slash; empty when it has none.
 std::string FolderOf(const std::string& Path);
+// The name part of Path after its last backslash or slash; all of Path when it has none.
+std::string FileNameOf(const std::string& Path);
 
 #if defined(_WIN32)
 // The full path of the running program's own file, however long. Raises EInOutError when

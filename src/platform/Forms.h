@@ -61,10 +61,12 @@ struct TControlProperties {
   bool WordWrap = false;     // labels
   bool Transparent = false;  // labels
   bool AutoSize = false;     // labels: the width and height follow the text
+  bool PathEllipsis = false; // labels: a text too long loses its middle, not its last part
   int GroupIndex = 0;        // speed buttons: toggle group (0: plain button)
   bool AllowAllUp = false;   // speed buttons: a click on a pressed button releases it
   TGlyph Glyph;              // speed buttons
   std::string CustomClass;   // ckCustom: registered window class
+  std::string LabelFor;      // labels: the control this one names for screen readers
 };
 
 // A control's description with its position and size (at 130 pixels per inch); the other
@@ -172,6 +174,11 @@ public:
   int PixelsPerInch() const { return FPixelsPerInch; }
   // A design value (at 130 pixels per inch) on this screen.
   int Scale(int DesignValue) const;
+  // Lays the window out again for a screen of PixelsPerInch (it was moved to a screen of
+  // another density): its font, every control at its design place and size, the wrapped
+  // labels fitted again, and the window's size, at Suggested's top left corner when given
+  // (where the system wants it), else where it is.
+  void ApplyPixelsPerInch(int PixelsPerInch, const RECT* Suggested = nullptr);
 
   void Show();
   // Shows the window, disables the application's other windows, and runs messages until
@@ -215,6 +222,10 @@ private:
   void ApplyTabOrder();
   void AddToolTips();
   void FitToText(HWND Handle, const std::string& Text) const;
+  // The form's font at the current density.
+  HFONT MakeFont() const;
+  // The window's outer size for its design client area at the current density.
+  SIZE FrameSize() const;
   void FitWrappedLabels();
   void GrowBelow(int Bottom, int Delta);
   void FocusFirstControl();

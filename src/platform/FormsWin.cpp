@@ -56,10 +56,60 @@ TForm::TForm(const TFormProperties& Properties, TForm* OwnerForm) : FProperties(
                             OwnerForm ? OwnerForm->Handle() : nullptr, nullptr, GetModuleHandleA(nullptr), this);
   if (!FHandle) RaiseLastOSError("Cannot create the window \"" + Properties.Caption + "\"");
 
-  FFont.Reset(CreateFontA(-Scale(Properties.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                          Properties.FontName.c_str()));
+  FFont.Reset(MakeFont());
   Application().AddForm(this);
+}
+
+HFONT TForm::MakeFont() const {
+  return CreateFontA(-Scale(FProperties.FontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     FProperties.FontName.c_str());
+}
+
+SIZE TForm::FrameSize() const {
+  RECT Frame{0, 0, Scale(FProperties.ClientWidth), Scale(FProperties.ClientHeight)};
+  const DWORD Style = static_cast<DWORD>(GetWindowLongPtrA(FHandle, GWL_STYLE));
+  const DWORD ExStyle = static_cast<DWORD>(GetWindowLongPtrA(FHandle, GWL_EXSTYLE));
+  // The frame of a screen of another density has its own thickness where the system draws
+  // it so (Windows 10 1607 and later, per-monitor aware: the window itself is then at the
+  // new density); else the frame is the system's. user32 is loaded in every window program.
+  const HMODULE User = GetModuleHandleA("user32.dll");
+  using TAdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  using TDpiForWindow = UINT(WINAPI*)(HWND);
+  const auto AdjustForDpi =
+      reinterpret_cast<TAdjustForDpi>(reinterpret_cast<void*>(GetProcAddress(User, "AdjustWindowRectExForDpi")));
+  const auto DpiForWindow =
+      reinterpret_cast<TDpiForWindow>(reinterpret_cast<void*>(GetProcAddress(User, "GetDpiForWindow")));
+  const bool FrameAtThisDensity =
+      AdjustForDpi && DpiForWindow && DpiForWindow(FHandle) == static_cast<UINT>(FPixelsPerInch);
+  if (!FrameAtThisDensity || !AdjustForDpi(&Frame, Style, FALSE, ExStyle, static_cast<UINT>(FPixelsPerInch))) {
+    AdjustWindowRectEx(&Frame, Style, FALSE, ExStyle);
+  }
+  return SIZE{Frame.right - Frame.left, Frame.bottom - Frame.top};
+}
+
+void TForm::ApplyPixelsPerInch(int PixelsPerInch, const RECT* Suggested) {
+  if (PixelsPerInch <= 0) return;
+  FPixelsPerInch = PixelsPerInch;
+  TGdiObject OldFont(FFont.Release());  // in use by the controls until they have the new one
+  FFont.Reset(MakeFont());
+  for (auto& C : FControls) {
+    const TControlProperties& P = C->Properties();
+    SetWindowPos(C->Handle(), nullptr, Scale(P.Left), Scale(P.Top), Scale(P.Width), Scale(P.Height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(C->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), FALSE);
+    if (P.Kind == ckLabel && P.AutoSize) FitToText(C->Handle(), P.Text);
+  }
+  RECT Window;
+  GetWindowRect(FHandle, &Window);
+  const SIZE Frame = FrameSize();
+  const POINT At = Suggested ? POINT{Suggested->left, Suggested->top} : POINT{Window.left, Window.top};
+  SetWindowPos(FHandle, nullptr, At.x, At.y, Frame.cx, Frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  FitWrappedLabels();
+  // A label that grew keeps the window centred where it was; at the system's place it
+  // stays there.
+  if (Suggested) SetWindowPos(FHandle, nullptr, At.x, At.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 TForm::~TForm() {
@@ -95,6 +145,7 @@ std::unique_ptr<TControl> TForm::CreateControl(const TControlProperties& P, int 
   switch (P.Kind) {
     case ckLabel:
       Style |= (P.WordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP);
+      if (P.PathEllipsis) Style |= SS_PATHELLIPSIS | SS_NOPREFIX;
       break;
     case ckEdit:
       ClassName = "EDIT";
@@ -207,7 +258,10 @@ void TForm::GrowBelow(int Bottom, int Delta) {
                Window.bottom - Window.top + Delta, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Windows moves the focus through tab stops in window order: put them in tab order.
+// Windows moves the focus through tab stops in window order: put them in tab order. A
+// screen reader names a control by the label right before it in that order, so each label
+// that names a control (LabelFor) goes just before it; a label takes no focus, so the tab
+// order stays as it is.
 void TForm::ApplyTabOrder() {
   std::vector<TControl*> Stops;
   for (auto& C : FControls) {
@@ -217,9 +271,15 @@ void TForm::ApplyTabOrder() {
     return A->Properties().TabOrder < B->Properties().TabOrder;
   });
   HWND After = HWND_TOP;
-  for (TControl* C : Stops) {
+  auto PlaceNext = [&After](TControl* C) {
     SetWindowPos(C->Handle(), After, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     After = C->Handle();
+  };
+  for (TControl* Stop : Stops) {
+    for (auto& C : FControls) {
+      if (C->Properties().Kind == ckLabel && C->Properties().LabelFor == Stop->Name()) PlaceNext(C.get());
+    }
+    PlaceNext(Stop);
   }
 }
 
@@ -399,6 +459,10 @@ LRESULT TForm::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
       return 0;
     case WM_CLOSE:
       RunHandler([this] { Close(); });
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a screen of another density: laid out for it, sharp, not stretched.
+      ApplyPixelsPerInch(HIWORD(WParam), reinterpret_cast<const RECT*>(LParam));
       return 0;
     default:
       break;

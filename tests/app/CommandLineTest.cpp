@@ -26,6 +26,14 @@ TEST(CommandLine, SwitchesAreReadIgnoringCase) {
       // "/installdir=C:\With Space\" /list as Windows splits it: the quote stays in the text.
       {{"/installdir=C:\\With Space\" /list"}, "", "", false, false, false, true},
       {{"/installdir=C:\\K", "/archive=D:\\x\" /silent"}, "", "", false, false, false, true},
+      // /verify checks an archive alone (with /silent: no window); /log goes with any run.
+      {{"/Verify=D:\\x.QvZip", "/silent", "/log=D:\\run.html"}, "", "", true, false, false, false},
+      {{"/verify=D:\\x.QvZip", "/installdir=C:\\K"}, "", "", false, false, false, true},
+      {{"/verify=D:\\x.QvZip", "/list"}, "", "", false, true, false, true},
+      {{"/verify=D:\\x.QvZip", "/archive=D:\\y.QvZip"}, "", "", false, false, false, true},
+      {{"/verify="}, "", "", false, false, false, true},
+      {{"/log="}, "", "", false, false, false, true},
+      {{"/installdir=C:\\K", "/silent", "/LOG=run.html"}, "C:\\K", "", true, false, false, false},
   };
   for (const Row& R : Rows) {
     const TCommandLine Line = ParseCommandLine(R.Arguments);
@@ -39,6 +47,24 @@ TEST(CommandLine, SwitchesAreReadIgnoringCase) {
     EXPECT_EQ(Line.Help, R.Help) << Shown;
   }
   EXPECT_NE(CommandLineUsage().find("Exit codes"), std::string::npos);
+  const TCommandLine Both = ParseCommandLine({"/verify=D:\\x.QvZip", "/silent", "/log=D:\\run.html"});
+  EXPECT_EQ(Both.Verify, "D:\\x.QvZip");
+  EXPECT_EQ(Both.Log, "D:\\run.html");
+}
+
+TEST(CommandLine, TheModeNamesHowTheProgramRuns) {
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Mode;
+  } Rows[] = {
+      {{}, "window"},
+      {{"/installdir=C:\\K"}, "window"},
+      {{"/installdir=C:\\K", "/silent"}, "/silent"},
+      {{"/installdir=C:\\K", "/list"}, "/list"},
+      {{"/verify=x.QvZip", "/silent"}, "/verify"},
+      {{"/?"}, "/?"},
+  };
+  for (const auto& R : Rows) EXPECT_EQ(ParseCommandLine(R.Arguments).Mode(), R.Mode);
 }
 
 TEST(CommandLine, ErrorsSayWhatToWrite) {

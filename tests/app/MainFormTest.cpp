@@ -10,6 +10,8 @@
 #include <climits>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "DialogBoxes.h"
 #include "Forms.h"
@@ -123,6 +125,10 @@ TEST_F(MainWindow, TabMovesFromTheFolderToTheFolderButtonToOkToCancelAndSkipsThe
   EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Folder, FALSE), Main->OkBtn().Handle());
   EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->OkBtn().Handle(), FALSE), Main->CancelBtn().Handle());
   EXPECT_EQ(GetNextDlgTabItem(Main->Handle(), Main->CancelBtn().Handle(), FALSE), Edit);
+  // A screen reader names the folder box by the label right before it in window order:
+  // the question it answers.
+  EXPECT_EQ(GetWindow(Edit, GW_HWNDPREV), Main->Label2().Handle());
+  EXPECT_EQ(GetWindow(Main->Label2().Handle(), GW_HWNDPREV), nullptr) << "the folder box comes first";
 }
 
 TEST_F(MainWindow, TheFolderButtonHasANameATooltipAndOpensTheDialogFromTheKeyboard) {
@@ -193,33 +199,38 @@ TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
   struct Row {
     std::string Text;
     bool Enabled;
-    bool Hint;  // the line that says why OK cannot be pressed
+    const char* Hint;  // the line that says why OK cannot be pressed; null: none shows
   };
+  const char* const Empty = "Type or choose the folder in which Quarven is installed (the one that holds kvd.exe).";
+  const char* const Missing = "This folder does not exist: choose the folder in which Quarven is installed.";
+  const char* const NoApp = "This folder does not hold kvd.exe: choose the folder in which Quarven is installed.";
+  const char* const AFile = "This is a file, not a folder: choose the folder in which Quarven is installed.";
   const Row Rows[] = {
-      {"", false, false},
-      {Root.Path() + "Missing", false, true},
-      {NoKvd, false, true},
-      {Root.Path() + "DirKvd", false, true},
-      {AppNoSlash, true, false},
-      {App, true, false},
-      {Root.Path() + "App\\kvd.exe", false, true},  // a file is no folder
-      {"   ", false, false},
-      {AppNoSlash, true, false},
+      {"", false, Empty},
+      {Root.Path() + "Missing", false, Missing},
+      {NoKvd, false, NoApp},
+      {Root.Path() + "DirKvd", false, NoApp},
+      {AppNoSlash, true, nullptr},
+      {App, true, nullptr},
+      {Root.Path() + "App\\kvd.exe", false, AFile},  // a file is no folder
+      {"   ", false, Empty},
+      {AppNoSlash, true, nullptr},
       // As Explorer's "Copy as path" gives it, and with spaces around it.
-      {"\"" + AppNoSlash + "\"", true, false},
-      {"  " + App + "  ", true, false},
-      {" \"" + AppNoSlash + "\" ", true, false},
-      {"\"" + NoKvd + "\"", false, true},
-      {"\"\"", false, false},
-      {"", false, false},
+      {"\"" + AppNoSlash + "\"", true, nullptr},
+      {"  " + App + "  ", true, nullptr},
+      {" \"" + AppNoSlash + "\" ", true, nullptr},
+      {"\"" + NoKvd + "\"", false, NoApp},
+      {"\"\"", false, Empty},
+      {"", false, Empty},
   };
   for (const Row& R : Rows) {
     Type(R.Text);
     EXPECT_EQ(OkEnabled(), R.Enabled) << "'" << R.Text << "'";
-    EXPECT_EQ(Main->FolderHint().Visible(), R.Hint) << "'" << R.Text << "'";
+    EXPECT_EQ(Main->FolderHint().Visible(), R.Hint != nullptr) << "'" << R.Text << "'";
+    if (R.Hint) {
+      EXPECT_EQ(Main->FolderHint().Text(), R.Hint) << "'" << R.Text << "'";
+    }
   }
-  EXPECT_EQ(Main->FolderHint().Text(),
-            "This folder does not hold kvd.exe: choose the folder in which Quarven is installed.");
 
   char Saved[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, Saved);
@@ -440,4 +451,60 @@ TEST(OpenFolderGlyph, IsA14By14PictureWithOliveAsTransparentColour) {
   }
   EXPECT_TRUE(OliveCorner);
   EXPECT_LE(Glyph.Palette.size(), 16u);
+}
+
+// A window moved to a screen of another density is laid out as one opened there: the same
+// client area, every control at the same place and size, the same font, at the corner the
+// system suggests.
+TEST(MainWindowLayout, AMoveToAScreenOfAnotherDensityLaysTheWindowOutAsIfOpenedThere) {
+  Application().Initialize();
+  auto Layout = [](const TMain& Main) {
+    std::vector<RECT> Rects;
+    RECT Client;
+    GetClientRect(Main.Handle(), &Client);
+    Rects.push_back(Client);
+    for (const TControl* C : std::initializer_list<const TControl*>{&Main.Label1(), &Main.Label2(), &Main.QvPath(),
+                                                                    &Main.DirBtn(), &Main.OkBtn(), &Main.CancelBtn(),
+                                                                    &Main.FolderHint()}) {
+      RECT R;
+      GetWindowRect(C->Handle(), &R);
+      MapWindowPoints(nullptr, Main.Handle(), reinterpret_cast<POINT*>(&R), 2);
+      Rects.push_back(R);
+    }
+    return Rects;
+  };
+  auto FontHeight = [](const TControl& C) {
+    LOGFONTA Font{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(C.Handle(), WM_GETFONT, 0, 0)), sizeof Font, &Font);
+    return Font.lfHeight;
+  };
+  for (const auto& [From, To] : {std::pair{96, 144}, std::pair{144, 96}, std::pair{120, 192}}) {
+    SCOPED_TRACE(std::to_string(From) + " to " + std::to_string(To));
+    int Previous = SetPixelsPerInchOverride(To);
+    TMain There;
+    There.Show();
+    SetPixelsPerInchOverride(From);
+    TMain Moved;
+    Moved.Show();
+    SetPixelsPerInchOverride(Previous);
+    Application().ProcessMessages();
+    const RECT Suggested{40, 30, 40 + 600, 30 + 300};
+    SendMessageA(Moved.Handle(), WM_DPICHANGED, MAKEWPARAM(To, To), reinterpret_cast<LPARAM>(&Suggested));
+    Application().ProcessMessages();
+    EXPECT_EQ(Moved.PixelsPerInch(), To);
+    const std::vector<RECT> Expected = Layout(There), Actual = Layout(Moved);
+    for (size_t I = 0; I < Expected.size(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_EQ(Actual[I].left, Expected[I].left);
+      EXPECT_EQ(Actual[I].top, Expected[I].top);
+      EXPECT_EQ(Actual[I].right, Expected[I].right);
+      EXPECT_EQ(Actual[I].bottom, Expected[I].bottom);
+    }
+    EXPECT_EQ(FontHeight(Moved.QvPath()), FontHeight(There.QvPath()));
+    EXPECT_EQ(FontHeight(Moved.QvPath()), -MulDiv(Moved.Properties().FontHeight, To, 130));
+    RECT Window;
+    GetWindowRect(Moved.Handle(), &Window);
+    EXPECT_EQ(Window.left, Suggested.left);
+    EXPECT_EQ(Window.top, Suggested.top);
+  }
 }

@@ -34,7 +34,7 @@ TEST(ProgramResources, VersionInformationNamesTheProduct) {
   EXPECT_FALSE(VersionString(Info, "FileVersion").empty());
 }
 
-TEST(ProgramResources, ManifestAsksForVisualStylesAndOwnScalingAndIconIsPresent) {
+TEST(ProgramResources, ManifestAsksForVisualStylesAndPerMonitorScalingAndIconIsPresent) {
   HMODULE Program = LoadLibraryExA(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(Program, nullptr);
   HRSRC Found = FindResourceA(Program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
@@ -43,7 +43,9 @@ TEST(ProgramResources, ManifestAsksForVisualStylesAndOwnScalingAndIconIsPresent)
   std::string Manifest(Data, SizeofResource(Program, Found));
   EXPECT_NE(Manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(Manifest.find("version=\"6.0.0.0\""), std::string::npos);
-  EXPECT_NE(Manifest.find(">true</dpiAware>"), std::string::npos);
+  // Per monitor, version 2 where the system has it; per monitor on 8.1.
+  EXPECT_NE(Manifest.find(">true/pm</dpiAware>"), std::string::npos);
+  EXPECT_NE(Manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
   // Windows 8 is the last system named: later ones report themselves as 8 to the program.
   EXPECT_NE(Manifest.find("{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"), std::string::npos);
   EXPECT_EQ(Manifest.find("{1f676c76-80e1-4239-95bb-83d0f6d0da78}"), std::string::npos);  // 8.1

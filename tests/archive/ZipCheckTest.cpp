@@ -125,7 +125,8 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
        "the archive: it holds 3 entries, the save wrote 4"},
       {"a CRC-32 the save did not record", [](std::string B) { return B; }, OtherCrc, "photo.jpg: its record says CRC-32"},
       {"a size the save did not record", [](std::string B) { return B; }, OtherSize, "kvd.ini: its record says CRC-32"},
-      {"no end record", [](std::string B) { return B.substr(0, B.size() - 22); }, Names, "the archive: it has no end record"},
+      {"no end record", [](std::string B) { return B.substr(0, B.size() - 22); }, Names,
+       "the archive: it has no end record: the file ends before it"},
   };
   for (const Row& R : Rows) {
     EXPECT_EQ(Check(R.Make(Sound), R.Expected).rfind(R.Found, 0), 0u) << R.Damage << ": " << Check(R.Make(Sound), R.Expected);
@@ -133,6 +134,52 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
   // A deflated byte flipped is found either as damage or by the CRC-32: which depends on
   // the byte, but never passes.
   EXPECT_NE(Check(Flip(DeflatedData + 1000)(Sound), Names), "");
+}
+
+// A carried archive is checked as it stands: it counts its entries when sound, finds the
+// damage in its bytes, and tells a file that holds no archive apart from a damaged one.
+TEST(ZipCheck, AnArchiveAsItStandsIsCheckedWithoutWhatTheSaveWrote) {
+  std::string Text;
+  for (int I = 0; I < 5000; ++I) Text += "key" + std::to_string(I % 31) + "=1\r\n";
+  std::vector<uint32_t> At;
+  const std::string Sound = ArchiveOf(
+      {{"kvd.ini", ZipMethodDeflated, Text}, {"photo.jpg", ZipMethodStored, "stored bytes"}}, At);
+  auto CheckAsItStands = [](const std::string& Bytes, bool& NotAnArchive) -> std::string {
+    TMemoryStream S;
+    S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    NotAnArchive = false;
+    try {
+      return "sound, " + std::to_string(CheckZipArchive(S));
+    } catch (const ECvNotAZipArchive& Failure) {
+      NotAnArchive = true;
+      return Failure.what();
+    } catch (const ECvZipCheckFailed& Failure) {
+      return Failure.what();
+    }
+  };
+  std::string StoredFlipped = Sound, NameFlipped = Sound;
+  StoredFlipped[At[1] + 30 + 9 + 2] ^= 0x20;
+  NameFlipped[At[0] + 30] ^= 0x20;
+  const struct {
+    const char* What;
+    std::string Bytes;
+    std::string Found;  // the start of the answer
+    bool NotAnArchive;
+  } Rows[] = {
+      {"sound", Sound, "sound, 2", false},
+      {"a stored byte", StoredFlipped, "photo.jpg: the CRC-32 of its data differs", false},
+      {"a local header's name", NameFlipped, "kvd.ini: the local header's name", false},
+      {"cut short", Sound.substr(0, Sound.size() - 30), "the archive: it has no end record: the file ends", false},
+      {"cut to its first bytes", Sound.substr(0, 10), "the archive: it has no end record: the file ends", false},
+      {"text", "[Settings]\r\nA=1\r\n", "the archive: it has no end record", true},
+      {"empty", "", "the archive: it has no end record", true},
+  };
+  for (const auto& R : Rows) {
+    bool NotAnArchive = false;
+    const std::string Found = CheckAsItStands(R.Bytes, NotAnArchive);
+    EXPECT_EQ(Found.rfind(R.Found, 0), 0u) << R.What << ": " << Found;
+    EXPECT_EQ(NotAnArchive, R.NotAnArchive) << R.What;
+  }
 }
 
 TEST(ZipCheck, EntriesThatShareTheirBytesAreFound) {

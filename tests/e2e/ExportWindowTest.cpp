@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "DebugOutput.h"
 #include "DialogBoxes.h"
@@ -246,6 +248,8 @@ TEST_F(ExportWindow, CancelInTheProgressWindowStopsTheSaveAndKeepsThePreviousArc
     Canceller.join();
     EXPECT_TRUE(Log.Has("Export cancelled by the user: the new archive is deleted, the previous one is kept"))
         << Log.Text();
+    // The cancel is told once: the file that was being compressed is not "left out".
+    EXPECT_FALSE(Log.Has("Not included")) << Log.Text();
     EXPECT_TRUE(Pressed);
     EXPECT_TRUE(Texts.empty()) << Texts[0];  // no message: the user asked for it
     EXPECT_EQ(ReadAll(Archive), Previous);
@@ -302,6 +306,62 @@ TEST_F(ExportWindow, ProgressWindowRunsTheExportOnceAndShowsItsLayout) {
   EXPECT_TRUE(Status.ExportStarted());
   EXPECT_EQ(ArchiveNames(DesktopArchivePath()).size(), 3u);
   DeleteFileA(DesktopArchivePath().c_str());
+}
+
+// The line above the meters names the file being archived and the archive, then the check;
+// it lies above the meters inside the window at each density (screenshots kept).
+TEST_F(ExportWindow, TheProgressWindowSaysWhichFileItArchivesAndThenThatItChecks) {
+  for (int Density : {96, 144}) {
+    SCOPED_TRACE(Density);
+    const int Previous = SetPixelsPerInchOverride(Density);
+    {
+      TMain Main;
+      TStatus Status(&Main, Install->Path());
+      SetPixelsPerInchOverride(Previous);
+      RECT Client, Line, Meter;
+      GetClientRect(Status.Handle(), &Client);
+      for (auto [Control, Rect] : {std::pair{Status.ActivityLabel().Handle(), &Line},
+                                   std::pair{Status.CvMeter1().Handle(), &Meter}}) {
+        GetWindowRect(Control, Rect);
+        MapWindowPoints(nullptr, Status.Handle(), reinterpret_cast<POINT*>(Rect), 2);
+      }
+      EXPECT_LE(Line.bottom, Meter.top);
+      EXPECT_LE(Line.right, Client.right);
+      std::vector<std::string> Lines;
+      const auto ShowsItem = Status.Zipper.OnArchiveItemProgress;
+      Status.Zipper.OnArchiveItemProgress = [&](TCvArchive& Sender, TCvArchiveItem* Item, uint8_t Percent,
+                                                bool& Abort) {
+        ShowsItem(Sender, Item, Percent, Abort);
+        if (Lines.empty() || Lines.back() != Status.ActivityLabel().Text()) {
+          Lines.push_back(Status.ActivityLabel().Text());
+          if (Lines.size() == 1) {
+            Status.Repaint();
+            SaveScreenshot(Status.Handle(), "progress-window-" + std::to_string(Density) + "dpi.bmp");
+          }
+        }
+      };
+      std::string AtTheEnd;
+      {
+        // The message after the export comes once the check is done: the line says so.
+        TMessageBoxAnswerer Answerer(GetCurrentThreadId(), [&](const std::string&) {
+          char Text[512] = {};
+          GetWindowTextA(Status.ActivityLabel().Handle(), Text, sizeof Text);
+          AtTheEnd = Text;
+          return std::string();
+        });
+        Status.ShowModal();
+      }
+      EXPECT_TRUE(Status.Succeeded());
+      const std::vector<std::string> Expected = {"Adding KVDuser.ini to QUARVENConfigurationFiles.QvZip",
+                                                 "Adding plot.xml to QUARVENConfigurationFiles.QvZip",
+                                                 "Adding samples\\abc.jdt to QUARVENConfigurationFiles.QvZip"};
+      std::vector<std::string> Sorted = Lines;
+      std::sort(Sorted.begin(), Sorted.end());
+      EXPECT_EQ(Sorted, Expected);
+      EXPECT_EQ(AtTheEnd, "Checking QUARVENConfigurationFiles.QvZip...");
+    }
+    DeleteFileA(DesktopArchivePath().c_str());
+  }
 }
 
 TEST_F(ExportWindow, TheCompletionMessageNamesThePlaceTheArchiveIsIn) {

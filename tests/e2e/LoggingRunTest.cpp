@@ -111,19 +111,21 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
 
   const std::string Text = ReadFileBytes(Log);
   const std::string Warn = "<font color=\"#993300\"><strong>warn</strong></font>";
-  const std::string Error = "<font color=\"#993300\"><strong>error</strong></font>";
+  const std::string Error = "<font color=\"#CC0000\"><strong>error</strong></font>";
   struct Row {
     std::string Level, MessageStart;
   };
   const Row Rows[] = {
       {"info", "Export by MoveQUARVENFiles "},
-      {Warn, "Not included: held.ini (in use by another program)"},
       {"<font color=\"#339933\">debug</font>", "Archived plot.xml: 7 bytes, "},
+      {Warn, "Not included: held.ini (in use by another program)"},
       {"info", "Archive written and checked: " + Folder->Path() + "story.QvZip, 1 of 3 settings files, 7 bytes read, "},
       {"info", "Export by MoveQUARVENFiles "},
       {Error, "Export failed: The folder \"" + Folder->Path() + "gone\\\" for the archive does not exist"},
   };
-  size_t At = 0;  // in this order: the first run, then the second
+  // In this order: the first run (what is archived, what is left out, the end), then the
+  // second.
+  size_t At = 0;
   for (const Row& R : Rows) {
     const size_t Found = Text.find("<td>" + R.Level + "</td><td>" + R.MessageStart, At);
     EXPECT_NE(Found, std::string::npos) << R.Level << " " << R.MessageStart << "\n" << Text;
@@ -133,11 +135,58 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
                       " (the installation folder)"),
             std::string::npos)
       << Text;
+  // A file left out is named with its folder.
   EXPECT_NE(Text.find("<td>" + Warn + "</td><td>Not included: &#35373;&#23450;.ini (name cannot be represented in "
-                      "the system code page)</td>"),
+                      "the system code page), in " + Install->Path() + "</td>"),
             std::string::npos)
       << Text;
   EXPECT_EQ(Text.find("[Held]"), std::string::npos) << "no file content is logged";
+}
+
+// /log= gives a support person the whole story of one run, whatever logger.props says:
+// how the program ran, every file, a failure on the arguments, and the exit code. A run
+// that did nothing (the usage) adds no table, to either log.
+TEST_F(ProgramWithLogging, TheRunLogTellsEveryDetailWhateverLoggerPropsSays) {
+  Configure("qvlog.rootLogger=error, F\r\nqvlog.appender.F=TQUARVENLogFileLogger\r\n");
+  const std::string RunLog = Folder->Path() + "run.html";
+  TProgramRun Good = RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() +
+                                             "good.QvZip\" /log=\"" + RunLog + "\"");
+  ASSERT_EQ(Good.ExitCode, 0u) << Good.Out << Good.Err;
+  // Without its last backslash, which would escape the closing quote.
+  const std::string NoKvd = Folder->Path().substr(0, Folder->Path().size() - 1);
+  TProgramRun Wrong = RunProgram(Program, "/installdir=\"" + NoKvd + "\" /silent /log=\"" + RunLog + "\"");
+  ASSERT_EQ(Wrong.ExitCode, 2u);
+  const std::string Told = ReadFileBytes(RunLog);
+  TProgramRun Usage = RunProgram(Program, "/? /log=\"" + RunLog + "\"");
+  EXPECT_EQ(Usage.ExitCode, 0u);
+  EXPECT_EQ(ReadFileBytes(RunLog), Told) << "the usage adds nothing";
+
+  const std::string Debug = "<td><font color=\"#339933\">debug</font></td><td>";
+  const std::string Error = "<td><font color=\"#CC0000\"><strong>error</strong></font></td><td>";
+  const std::string Rows[] = {
+      "<td>info</td><td>MoveQUARVENFiles ",  // the first run: how it ran and its command line
+      "runs as /silent on Windows",
+      "/silent /archive=\"" + Folder->Path() + "good.QvZip\" /log=\"" + RunLog + "\"</td>",
+      Debug + "Archived plot.xml: 7 bytes",
+      "<td>info</td><td>Archive written and checked: ",
+      "<td>info</td><td>Exit code 0</td>",
+      "runs as /silent on Windows",  // the second: it fails on its folder
+      Error + "The folder \"" + NoKvd + "\" does not hold kvd.exe",
+      "<td>info</td><td>Exit code 2</td>",
+  };
+  size_t At = 0;
+  for (const std::string& Row : Rows) {
+    const size_t Found = Told.find(Row, At);
+    EXPECT_NE(Found, std::string::npos) << Row << "\n" << Told;
+    if (Found != std::string::npos) At = Found + Row.size();
+  }
+  EXPECT_EQ(Occurrences(Told, "<tr><th>Time</th>"), 2);
+  EXPECT_EQ(Occurrences(Told, "</table>\r\n"), 2);
+  // The program's own log, at error level, holds the failure alone: one table, one row.
+  const std::string Own = ReadFileBytes(Log);
+  EXPECT_EQ(Occurrences(Own, "<tr><th>Time</th>"), 1) << Own;
+  EXPECT_EQ(Occurrences(Own, "<tr><td align"), 1) << Own;
+  EXPECT_NE(Own.find(Error + "The folder \""), std::string::npos) << Own;
 }
 
 TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {
@@ -156,7 +205,7 @@ TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {
   EXPECT_EQ(Result.ExitCode, 0u) << Result.Out << Result.Err;
   const std::string Backup = ReadFileBytes(Log + ".1");
   EXPECT_EQ(Backup.rfind("BIG", 0), 0u);
-  EXPECT_EQ(Backup.substr(10485763, std::string(Rule).size()), Rule);  // the run's continuation header
+  EXPECT_EQ(Backup.size(), 10485763u);  // as it was: the run's header goes into the new file
   const std::string Text = ReadFileBytes(Log);
   EXPECT_EQ(Text.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);
   EXPECT_EQ(Text.substr(Text.size() - 10), "</table>\r\n");
@@ -175,12 +224,19 @@ TEST_F(ProgramWithLogging, ALogFileHeldByAnotherProgramStopsTheLoggingNotTheProg
 }
 
 TEST_F(ProgramWithLogging, TheClipboardHoldsTheRunsTextWhenTheProgramHasEnded) {
-  // The program sends no events in a listing, so the clipboard gets the layout's footer alone.
+  // A listing logs how the program ran and its exit code: those two rows and the layout's
+  // footer.
   Configure("qvlog.rootLogger=debug, C\r\nqvlog.appender.C=TClipboardLogger\r\nqvlog.appender.C.layout=TLogHTMLLayout\r\n");
   SetClipboardText("before the run");
   TProgramRun Result = List();
   EXPECT_EQ(Result.ExitCode, 0u) << Result.Out << Result.Err;
-  EXPECT_EQ(ClipboardText(), "</table>\r\n</body>\r\n</html>\r\n");
+  const std::string Text = ClipboardText();
+  EXPECT_EQ(Text.rfind("<tr><td>", 0), 0u) << Text;
+  EXPECT_NE(Text.find("</td><td>MoveQUARVENFiles "), std::string::npos) << Text;
+  EXPECT_NE(Text.find(" runs as /list on Windows "), std::string::npos) << Text;
+  EXPECT_EQ(Occurrences(Text, "<tr>"), 2) << Text;
+  const std::string End = "<td>Exit code 0</td></tr>\r\n</table>\r\n</body>\r\n</html>\r\n";
+  EXPECT_EQ(Text.substr(Text.size() - std::min(Text.size(), End.size())), End);
 }
 
 // In this process, through the program's own module start-up and shut-down: the per-user
@@ -205,19 +261,20 @@ TEST(ExportWithDebugLog, ExportsCorrectlyAndTheLogShowsTheSharedPathFallBacks) {
   TDebugOutputSink Previous = SetDebugOutputSink([&](const std::string& Text) { Debug.push_back(Text); });
   SetProgramFolder(ProgramFolder.Path());
   SharedFilePathFinalize();
-  std::vector<TLeftOutFile> LeftOut;
+  TExportResult Result;
   {
     TModuleLifetime Modules;
     EXPECT_EQ(LoggerPropsPath(), Data.Path() + "logger.props");
     TCvZipper Zipper;
-    ExportSettings(Zipper, ResolveBaseFolder(Install.Path()), Out.Path() + "settings.QvZip", [] {}, [] {}, LeftOut);
+    Result = ExportSettings(Zipper, ResolveBaseFolder(Install.Path()), Out.Path() + "settings.QvZip", [] {}, [] {});
   }
   LogHierarchy().Clear();
   SetAppLogger(nullptr);
   SetDebugOutputSink(Previous);
   SetEnvironmentVariableA("TMP", SavedTmp[0] ? SavedTmp : nullptr);
 
-  EXPECT_TRUE(LeftOut.empty());
+  EXPECT_EQ(Result.Outcome, eoArchived) << Result.Message;
+  EXPECT_EQ(Result.ExitCode(), 0);
   EXPECT_EQ(StoredNames(*ReadBack(Out.Path() + "settings.QvZip")),
             (std::vector<std::string>{"plot.xml", "samples/s.ini"}));
   // The log file went to the temporary folder: there was no local application data folder.

@@ -207,6 +207,8 @@ TEST_F(Unattended, WithoutAConsoleTheUsageAndErrorsAppearInAMessageBoxButNeverFo
       {"/installdir=\"" + OutFolder + "\" /silent", 2, ""},
       {"/silent", 2, ""},
       {"/installdir=\"" + Folder + "\" /silent /archive=\"" + Out->Path() + "missing\\x.QvZip\"", 1, ""},
+      {"/verify=\"" + Out->Path() + "missing.QvZip\" /silent", 1, ""},
+      {"/verify=\"" + Out->Path() + "missing.QvZip\"", 1, "The archive cannot be checked"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Arguments);
@@ -233,6 +235,60 @@ TEST_F(Unattended, AScriptThatQuotesAFolderWithItsFinalBackslashIsToldTheFix) {
   EXPECT_EQ(Run.ExitCode, 2u) << Run.Out << Run.Err;
   EXPECT_NE(Run.Err.find("write the folder without its final backslash"), std::string::npos) << Run.Err;
   EXPECT_EQ(Run.Out, "");
+}
+
+// An archive carried to the new computer is checked as the export checks its own: sound,
+// damaged on the way (a byte, a copy cut short) or no archive at all, each with its exit
+// code and the entry at fault. Nothing is written.
+TEST_F(Unattended, VerifyChecksACarriedArchiveAndNamesTheFirstDamage) {
+  const std::string Sound = Out->Path() + "sound.QvZip";
+  ASSERT_EQ(RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Sound + "\"").ExitCode, 0u);
+  const std::string Bytes = ReadFileBytes(Sound);
+  std::string Flipped = Bytes;
+  Flipped[30 + 8 + 2] ^= 0x20;  // inside the deflated data of plot.xml, the first entry
+  const struct {
+    const char* What;
+    std::string Content;
+    DWORD ExitCode;
+    std::string Says;  // on standard output when sound, else on standard error
+  } Rows[] = {
+      {"sound", Bytes, 0, "Archive checked: 3 settings files, sound\r\n"},
+      {"a byte changed", Flipped, 1, "is damaged (plot.xml: "},
+      {"cut short", Bytes.substr(0, Bytes.size() / 2), 1, "is damaged (the archive: it has no end record"},
+      {"no archive", "[Settings]\r\n", 1, "is not an archive"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.What);
+    const std::string Carried = Out->AddFile("carried.QvZip", R.Content);
+    TProgramRun Run = RunExporter("/verify=\"" + Carried + "\" /silent");
+    EXPECT_EQ(Run.ExitCode, R.ExitCode) << Run.Out << Run.Err;
+    EXPECT_NE((R.ExitCode == 0 ? Run.Out : Run.Err).find(R.Says), std::string::npos) << Run.Out << Run.Err;
+    EXPECT_EQ(ReadFileBytes(Carried), R.Content);
+  }
+  EXPECT_EQ(FilesOf(Out->Path()), (std::vector<std::string>{"carried.QvZip", "sound.QvZip"}));
+}
+
+// The console twin MoveQUARVENFiles.com, which a prompt or a script runs for
+// "MoveQUARVENFiles", starts the window program and passes on its output and exit code.
+TEST_F(Unattended, TheConsoleTwinPassesOnTheProgramsOutputAndExitCode) {
+  const std::string Twin = TestProgramFolder() + "MoveQUARVENFiles.com";
+  TProgramRun Listed = RunProgram(Twin, "/installdir=\"" + Folder + "\" /list");
+  EXPECT_EQ(Listed.ExitCode, 0u) << Listed.Err;
+  EXPECT_EQ(Listed.Out, "plot.xml\t3000\r\nkvd.ini\t13\r\nsamples/s.ini\t1\r\n");
+  const std::string NoInstallation = Out->Path().substr(0, Out->Path().size() - 1);
+  TProgramRun Wrong = RunProgram(Twin, "/installdir=\"" + NoInstallation + "\" /silent");
+  EXPECT_EQ(Wrong.ExitCode, 2u);
+  EXPECT_NE(Wrong.Err.find("does not hold kvd.exe"), std::string::npos) << Wrong.Err;
+  // As a script names it, without the extension: %ERRORLEVEL% is the export's.
+  const std::string Archive = Out->Path() + "twin.QvZip";
+  const std::string Batch = Out->AddFile(
+      "export.bat", "@cd /d \"" + TestProgramFolder() + "\"\r\n@MoveQUARVENFiles /installdir=\"" + Folder +
+                        "\" /silent /archive=\"" + Archive + "\"\r\n@echo errorlevel %ERRORLEVEL%\r\n");
+  char System[MAX_PATH];
+  const std::string Cmd = std::string(System, GetSystemDirectoryA(System, MAX_PATH)) + "\\cmd.exe";
+  TProgramRun Scripted = RunProgram(Cmd, "/c \"" + Batch + "\"", 30000);
+  EXPECT_NE(Scripted.Out.find("Archive written and checked: " + Archive), std::string::npos) << Scripted.Out;
+  EXPECT_NE(Scripted.Out.find("errorlevel 0"), std::string::npos) << Scripted.Out;
 }
 
 TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {

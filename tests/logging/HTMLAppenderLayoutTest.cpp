@@ -2,6 +2,7 @@
 // footer, and the rows with their time, level colours, raw message and exception row.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <vector>
 
 #include "HTMLAppenderLayout.h"
@@ -57,9 +58,10 @@ TEST_F(HTMLAppenderLayout, NewFileHeaderIsTheDocumentHeadWithTheConfigurationAnd
   const std::string Suffix = "; logger.props=C:\\Kit\\logger.props";
   ASSERT_GT(Caption.size(), Suffix.size());
   EXPECT_EQ(Caption.substr(Caption.size() - Suffix.size()), Suffix);
-  // Between them: the short date, a space, the long time.
-  EXPECT_NE(Caption.substr(0, Caption.size() - Suffix.size()).find(' ', std::string(CaptionStart).size()),
-            std::string::npos);
+  // Between them: the start in the rows' own format ("12/17/26 21:42:24.748"), on one line.
+  const std::string Time = Caption.substr(std::string(CaptionStart).size(),
+                                          Caption.size() - Suffix.size() - std::string(CaptionStart).size());
+  EXPECT_TRUE(std::regex_match(Time, std::regex(R"(\d{1,2}.\d{1,2}.\d\d \d{1,2}:\d\d:\d\d.\d\d\d)"))) << Time;
   EXPECT_EQ(Got[14], "<br>");
   EXPECT_EQ(Got[15], TableTag);
   EXPECT_EQ(Got[16], "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>");
@@ -114,9 +116,9 @@ TEST(HTMLAppenderRow, TimeThreadLevelColoursRawMessageAndExceptionRow) {
       {LogLevelAll, "<td>all</td>"},
       {LogLevelInfo, "<td>info</td>"},
       {LogLevelWarn, "<td><font color=\"#993300\"><strong>warn</strong></font></td>"},
-      {LogLevelError, "<td><font color=\"#993300\"><strong>error</strong></font></td>"},
-      {LogLevelFatal, "<td><font color=\"#993300\"><strong>fatal</strong></font></td>"},
-      {LogLevelOff, "<td><font color=\"#993300\"><strong>off</strong></font></td>"},
+      {LogLevelError, "<td><font color=\"#CC0000\"><strong>error</strong></font></td>"},
+      {LogLevelFatal, "<td><font color=\"#CC0000\"><strong>fatal</strong></font></td>"},
+      {LogLevelOff, "<td><font color=\"#CC0000\"><strong>off</strong></font></td>"},
   };
   for (const auto& Row : Levels) {
     EXPECT_NE(HTMLAppenderRow(Event(Row.Level, "m"), Slash, 1).find(std::string("</td>") + Row.Cell + "<td>m</td>"),
@@ -126,7 +128,7 @@ TEST(HTMLAppenderRow, TimeThreadLevelColoursRawMessageAndExceptionRow) {
 
   EXPECT_EQ(HTMLAppenderRow(Event(LogLevelError, "failed", "x"), Slash, 1),
             "<tr><td align=\"center\">3/1/09<br>9:05:07.4</td><td>1</td>"
-            "<td><font color=\"#993300\"><strong>error</strong></font></td><td>failed</td></tr>"
+            "<td><font color=\"#CC0000\"><strong>error</strong></font></td><td>failed</td></tr>"
             "<tr><td bgcolor=\"#993300\" style=\"color: White; font-size: xx-small;\" colspan=\"6\">x</td></tr>");
 }
 

@@ -71,6 +71,7 @@ TEST_F(LoggingSetup, TheDataFoldersLoggerPropsWinsAndShowsInTheLogHeader) {
   LoggingSetUp();
   EXPECT_EQ(LoggerPropsPath(), Data.Path() + "logger.props");
   EXPECT_EQ(AppLogger()->Name(), "app.trace");
+  LogDebug("a row");  // the header goes in with the run's first row
   EXPECT_NE(ReadWholeFile(LogFileName()).find("; logger.props=" + Data.Path() + "logger.props\r\n<br>\r\n"),
             std::string::npos);
 }

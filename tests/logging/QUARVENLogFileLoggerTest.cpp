@@ -75,7 +75,8 @@ TEST_F(QUARVENLogFileLogger, AnOversizedFileRollsOverAtStartUpAndTheLimitItselfD
   for (int64_t Extra : {0, 1}) {
     ResetLogging();
     SetLoggerPropsPath("P");
-    // The size is read after this run's continuation header is in the file.
+    // The file rolls over when it would pass the limit with this run's continuation header
+    // (written with the run's first row).
     const int64_t HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(true).Header().size());
     const std::string Old = Sized("OLD LOG", Limit - HeaderSize + Extra);
     WriteWholeFile(LogFileName(), Old);
@@ -87,20 +88,20 @@ TEST_F(QUARVENLogFileLogger, AnOversizedFileRollsOverAtStartUpAndTheLimitItselfD
       EXPECT_EQ(Appender.MaxFileSize(), Limit);
       EXPECT_EQ(Appender.GetOption("MaxFileSizeOpt"), "200000000GB");
       EXPECT_EQ(Appender.GetOption("append"), "yes");
+      Appender.DoAppend(TLogEvent{Now(), &LogLevelInfo, "the run's row", "", "", ""});
     }
-    const std::string Now = ReadWholeFile(LogFileName());
+    const std::string Current = ReadWholeFile(LogFileName());
     const std::string Backup = ReadWholeFile(LogFileName() + ".1");
+    const std::string LastRow = "<td>the run's row</td></tr></table>\r\n";
     if (Extra == 0) {
       EXPECT_EQ(Backup, "older backup");
-      EXPECT_EQ(Now.rfind(Old + Rule, 0), 0u);
-      EXPECT_EQ(Now.size(), static_cast<size_t>(Limit) + 10);  // plus "</table>" CR LF
+      EXPECT_EQ(Current.rfind(Old + Rule, 0), 0u);
+      EXPECT_EQ(Current.find(FourColumns), static_cast<size_t>(Limit) - std::string(FourColumns).size());
     } else {
-      EXPECT_EQ(Backup.size(), static_cast<size_t>(Limit) + 1);
-      EXPECT_EQ(Backup.rfind(Old + Rule, 0), 0u);  // with this run's continuation header, no footer
-      EXPECT_EQ(Backup.substr(Backup.size() - std::string(FourColumns).size()), FourColumns);
-      EXPECT_EQ(Now.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);  // a fresh document
-      EXPECT_EQ(Now.substr(Now.size() - 10), "</table>\r\n");
+      EXPECT_EQ(Backup, Old);  // as it was: no header of a run that did not write to it
+      EXPECT_EQ(Current.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);  // a fresh document
     }
+    EXPECT_EQ(Current.substr(Current.size() - LastRow.size()), LastRow);
   }
 }
 

@@ -84,7 +84,7 @@ TRetryAnswer AskAndAnswer(const std::string& Question, const std::function<void(
     if (!Screenshot.empty()) SaveScreenshot(Box, Screenshot);
     Answer(Box);
   });
-  const TRetryAnswer Result = AskRetryIgnoreCancel(Question);
+  const TRetryAnswer Result = AskRetryIgnoreCancel(Question, "Quarven Settings File Exporter");
   Answerer.join();
   return Result;
 }

@@ -41,7 +41,8 @@ done
   fail "SHA256SUMS lists [$(cut -d' ' -f3 "$a/SHA256SUMS" | xargs)]"
 grep -q "the programs are unsigned" "${roots[0]}/release.out" || fail "the output does not say that the programs are unsigned"
 
-# Each zip: the program and README.txt (the user's page with CRLF line ends), in that order,
+# Each zip: the program, its console twin and README.txt (the user's page with CRLF line
+# ends), in that order,
 # dated from the commit; the program as described above.
 epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 for kind in win64 win32; do
@@ -69,13 +70,19 @@ with zipfile.ZipFile(zip_path) as z:
         print("README.txt is not docs/USER-README.md with CRLF line ends")
 PYTHON
   )
-  [ "$listing" == "MoveQUARVENFiles.exe README.txt" ] && echo "ok      $name.zip: $listing, dated from the commit" ||
+  [ "$listing" == "MoveQUARVENFiles.exe MoveQUARVENFiles.com README.txt" ] && echo "ok      $name.zip: $listing, dated from the commit" ||
     fail "$name.zip: $listing"
 
   unpacked=$work/unpacked-$kind
   mkdir -p "$unpacked"
-  unzip -qo "$zip" MoveQUARVENFiles.exe -d "$unpacked"
+  unzip -qo "$zip" MoveQUARVENFiles.exe MoveQUARVENFiles.com -d "$unpacked"
   program=$unpacked/MoveQUARVENFiles.exe
+  twin=$unpacked/MoveQUARVENFiles.com
+  # The twin is a console program (subsystem 3), stripped like the program.
+  subsystem=$("$triple-objdump" -p "$twin" | sed -n 's/^Subsystem[[:space:]]*//p' | head -n 1)
+  [[ "$subsystem" == 00000003* ]] && echo "ok      $kind console twin: subsystem $subsystem" ||
+    fail "$kind console twin: subsystem $subsystem"
+  "$triple-objdump" -h "$twin" | grep '\.debug_' >/dev/null && fail "$kind console twin has debug sections"
   cp "$a/$name.debug" "$unpacked/"
 
   sections=$("$triple-objdump" -h "$program" | awk '$1 ~ /^[0-9]+$/ {print $2}' | xargs)
@@ -98,7 +105,7 @@ PYTHON
   # No folder of this machine: neither the sources nor either build root. (grep reads all of
   # its input: with -q, strings could be cut off and the pipe would fail either way.)
   for path in "$root" "${roots[@]}"; do
-    for f in "$program" "$a/$name.debug"; do
+    for f in "$program" "$twin" "$a/$name.debug"; do
       if strings -a "$f" | grep -F "$path" >/dev/null; then fail "$(basename "$f") names $path"; fi
     done
   done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/release.sh signs the programs with a certificate it is given: with a throwaway CA
 # and a code-signing certificate made here (its key under a passphrase), both programs in
-# the zips pass `osslsigncode verify` against that CA, and the verification is no formality:
+# the zips and their console twins pass `osslsigncode verify` against that CA, and the verification is no formality:
 # it refuses them against another CA, a signed program with one byte changed, and the
 # unsigned programs. A half-given certificate stops the release before it writes anything.
 # Uses the release build root that release_reproducible.sh leaves (nothing to compile).
@@ -59,7 +59,9 @@ verify() {
 for kind in win64 win32; do
   name=MoveQUARVENFiles-$version-$kind
   mkdir -p "$work/signed/$kind" "$work/signed/$kind-unsigned"
-  unzip -qo "$work/signed/$name.zip" MoveQUARVENFiles.exe -d "$work/signed/$kind"
+  unzip -qo "$work/signed/$name.zip" MoveQUARVENFiles.exe MoveQUARVENFiles.com -d "$work/signed/$kind"
+  verify "$work/signed/$kind/MoveQUARVENFiles.com" "$certs/ca.pem" ok "$kind console twin signed, against its CA" \
+    "$work/signed/$kind-twin.verify"
   unzip -qo "$build_root/dist/$name.zip" MoveQUARVENFiles.exe -d "$work/signed/$kind-unsigned"
   signed=$work/signed/$kind/MoveQUARVENFiles.exe
   cp "$signed" "$signed.changed"

@@ -8,19 +8,29 @@
 #include "ProgramRun.h"
 
 namespace {
-// A message box or the folder dialog, or the program's own question window: a visible form
-// titled with the application's name, as message boxes are.
+BOOL CALLBACK FindRetryButton(HWND Child, LPARAM Param) {
+  // The text as the window keeps it, without a message to the window's thread, which may
+  // be waiting for the caller (GetWindowText would send one and wait).
+  wchar_t Text[64] = {};
+  InternalGetWindowText(Child, Text, 64);
+  if (std::wstring(Text) != L"&Retry") return TRUE;
+  *reinterpret_cast<bool*>(Param) = true;
+  return FALSE;
+}
+
+// True for the program's own question window: a form with a Retry button.
+bool IsQuestionWindow(HWND Window, const char* Class) {
+  if (std::string(Class) != "QvForm") return false;
+  bool Found = false;
+  EnumChildWindows(Window, FindRetryButton, reinterpret_cast<LPARAM>(&Found));
+  return Found;
+}
+
+// A message box or the folder dialog, or the program's own question window.
 BOOL CALLBACK FindDialogBox(HWND Window, LPARAM Param) {
   char Class[64] = {};
   GetClassNameA(Window, Class, sizeof Class);
-  // The title as the window keeps it, without a message to the window's thread, which may
-  // be waiting for the caller (GetWindowText would send one and wait).
-  wchar_t Title[256] = {};
-  InternalGetWindowText(Window, Title, 256);
-  const std::string& AppTitle = Application().Title();
-  const bool Question = std::string(Class) == "QvForm" && !AppTitle.empty() &&
-                        std::wstring(Title) == std::wstring(AppTitle.begin(), AppTitle.end());
-  if ((std::string(Class) == "#32770" || Question) && IsWindowVisible(Window)) {
+  if ((std::string(Class) == "#32770" || IsQuestionWindow(Window, Class)) && IsWindowVisible(Window)) {
     *reinterpret_cast<HWND*>(Param) = Window;
     return FALSE;
   }
