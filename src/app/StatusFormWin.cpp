@@ -130,7 +130,8 @@ void TStatus::ShowItemStarted(const TCvArchiveItem& Item) {
   FShownItem = &Item;
   std::string Name = Item.StoredName();
   std::replace(Name.begin(), Name.end(), '/', '\\');
-  ActivityLabel().SetText("Adding " + Name + " to " + FileNameOf(ArchivePath));
+  // The file's name comes last: a line too long loses its folders, not the name.
+  ActivityLabel().SetText("Adding to " + FileNameOf(ArchivePath) + ": " + Name);
 }
 
 void TStatus::ShowArchiveProgress(uint8_t Percent) {

@@ -352,9 +352,9 @@ TEST_F(ExportWindow, TheProgressWindowSaysWhichFileItArchivesAndThenThatItChecks
         Status.ShowModal();
       }
       EXPECT_TRUE(Status.Succeeded());
-      const std::vector<std::string> Expected = {"Adding KVDuser.ini to QUARVENConfigurationFiles.QvZip",
-                                                 "Adding plot.xml to QUARVENConfigurationFiles.QvZip",
-                                                 "Adding samples\\abc.jdt to QUARVENConfigurationFiles.QvZip"};
+      const std::vector<std::string> Expected = {"Adding to QUARVENConfigurationFiles.QvZip: KVDuser.ini",
+                                                 "Adding to QUARVENConfigurationFiles.QvZip: plot.xml",
+                                                 "Adding to QUARVENConfigurationFiles.QvZip: samples\\abc.jdt"};
       std::vector<std::string> Sorted = Lines;
       std::sort(Sorted.begin(), Sorted.end());
       EXPECT_EQ(Sorted, Expected);
