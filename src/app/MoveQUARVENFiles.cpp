@@ -17,13 +17,7 @@
 namespace {
 // The run as the command line asks for it: unattended, or the main window and its loop.
 int Run(TCommandLine Line) {
-  if (!Line.Log.empty() && Line.Error.empty()) {
-    std::string Why;
-    if (!OpenRunLog(FullPathOf(Line.Log), Why)) {
-      Line.Error = "The log file \"" + Line.Log + "\" cannot be written (" + Why +
-                   "): give a file in a folder that exists and that you may write to.";
-    }
-  }
+  if (!Line.Log.empty() && Line.Error.empty()) Line.Error = OpenRunLog(FullPathOf(Line.Log));
   if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
   Application().Initialize();
   TMain Main;  // the first window created: closing it ends the program

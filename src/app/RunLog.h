@@ -6,9 +6,9 @@
 #include <string>
 
 // Opens Path as the run's log: the HTML log at the debug level, whatever logger.props says,
-// appended to a log already there. False, with the system's reason in Why, when the file
-// cannot be written.
-bool OpenRunLog(const std::string& Path, std::string& Why);
+// appended to a log already there. Returns what the user reads when the file cannot be
+// written (why, and what to do), else the empty text.
+std::string OpenRunLog(const std::string& Path);
 // Closes the run's log, if one is open (its table is ended).
 void CloseRunLog();
 

@@ -39,13 +39,19 @@ std::string WindowsText() {
 }
 }  // namespace
 
-bool OpenRunLog(const std::string& Path, std::string& Why) {
+std::string OpenRunLog(const std::string& Path) {
   // Asked first, so that a wrong place is said at once and not in the framework's notes.
   HANDLE File = CreateFileA(Path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (File == INVALID_HANDLE_VALUE) {
-    Why = SysErrorMessage(GetLastError());
-    return false;
+    const DWORD Error = GetLastError();
+    // A run writes its log alone: rows of two runs in one table could not be read.
+    if (Error == ERROR_SHARING_VIOLATION || Error == ERROR_LOCK_VIOLATION) {
+      return "The log file \"" + Path + "\" is in use by another program (another run of this one, perhaps): " +
+             "give another file, or start this run again when that one has ended.";
+    }
+    return "The log file \"" + Path + "\" cannot be written (" + SysErrorMessage(Error) +
+           "): give a file in a folder that exists and that you may write to.";
   }
   CloseHandle(File);
   auto Appender = std::make_shared<TLogFileAppender>();
@@ -54,7 +60,7 @@ bool OpenRunLog(const std::string& Path, std::string& Why) {
   OpenHTMLLog(*Appender, Path);
   RunLogFile = Appender;
   SetRunLog(Appender);
-  return true;
+  return std::string();
 }
 
 void CloseRunLog() {

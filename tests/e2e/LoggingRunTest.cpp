@@ -189,6 +189,31 @@ TEST_F(ProgramWithLogging, TheRunLogTellsEveryDetailWhateverLoggerPropsSays) {
   EXPECT_NE(Own.find(Error + "The folder \""), std::string::npos) << Own;
 }
 
+// A /log= file that cannot be written is a bad argument said at once, with what to do;
+// one that another run is writing is named as in use; nothing is exported either way.
+TEST_F(ProgramWithLogging, ARunLogThatCannotBeWrittenStopsTheRunWithWhatToDo) {
+  const std::string Held = Folder->AddFile("held.html", "");
+  HANDLE Holder = CreateFileA(Held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(Holder, INVALID_HANDLE_VALUE);
+  const struct {
+    std::string Path, Said;
+  } Rows[] = {
+      {Folder->Path() + "no such folder\\run.html",
+       "The log file \"" + Folder->Path() + "no such folder\\run.html\" cannot be written ("},
+      {Held, "The log file \"" + Held + "\" is in use by another program (another run of this one, perhaps)"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Path);
+    TProgramRun Run = RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() +
+                                              "a.QvZip\" /log=\"" + Row.Path + "\"");
+    EXPECT_EQ(Run.ExitCode, 2u);
+    EXPECT_NE(Run.Err.find(Row.Said), std::string::npos) << Run.Err;
+    EXPECT_EQ(GetFileAttributesA((Folder->Path() + "a.QvZip").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  CloseHandle(Holder);
+  EXPECT_EQ(ReadFileBytes(Held), "");  // the held log is left as it was
+}
+
 TEST_F(ProgramWithLogging, AnOversizedLogRollsOverAtStartUpEvenWithoutBackups) {
   Configure(std::string(FileLogProps) + "qvlog.appender.F.maxBackupIndex=0\r\n");
   CreateDirectoryA(Log.substr(0, Log.find_last_of('\\')).c_str(), nullptr);
