@@ -296,13 +296,18 @@ using TWrittenEntries = std::vector<TCvZipExpectedEntry>;
 // The archive's own records once it is saved: the files archived with their sizes (in the
 // log at debug level), the totals, and the entries the check expects.
 void TakeArchivedItems(TCvArchive& Archive, TExportResult& Result, TWrittenEntries& Entries) {
+  const bool Debug = IsDebugLogEnabled();
   for (int I = 0; I < Archive.Count(); ++I) {
     const TCvArchiveItem& Item = Archive.Item(I);
     Entries.push_back({Item.StoredName(), Item.CRC32(), Item.CompressedSize(), Item.UncompressedSize()});
     Result.BytesIn += Item.UncompressedSize();
     Result.BytesOut += Item.CompressedSize();
-    LogDebugFmt("Archived %s: %u bytes, %u in the archive", Item.StoredName(), Item.UncompressedSize(),
-                Item.CompressedSize());
+    // The row's name is the entry's, taken only when the row is written: below the debug
+    // level nothing is built for it.
+    if (Debug) {
+      LogDebugFmt("Archived %s: %u bytes, %u in the archive", Entries.back().Name, Item.UncompressedSize(),
+                  Item.CompressedSize());
+    }
   }
 }
 

@@ -24,8 +24,12 @@ void TCvZipItem::SetUncompressedSize(uint32_t Value) {
 TCvArchiveList::TCvArchiveList() : FBuckets(BucketCount, nullptr) {}
 
 uint32_t TCvArchiveList::Bucket(const std::string& Name) {
+  // Folded as SameName folds (a to z only), character by character: names that SameName
+  // finds equal land in one bucket, with no copy of the name and no call to the system for
+  // each of the three look-ups that adding an item makes.
   uint32_t H = 0;
-  for (char C : AnsiUpperCase(Name)) {
+  for (char C : Name) {
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
     H = (H << 4) + static_cast<uint8_t>(C);
     uint32_t G = H & 0xF0000000u;
     if (G != 0) H ^= G >> 24;

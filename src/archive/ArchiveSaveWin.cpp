@@ -74,18 +74,24 @@ void TCvZipArchive::CompressItem(TCvZipItem& Item, TStream& Work, TStream& Centr
   try {
     R.DiskNumberStart = Layout.DiskOf(Start);
     R.RelativeOffsetOfLocalHeader = Layout.OffsetOf(Start);
-    TCvVirtualMemoryStream ItemStream(TempDirectory());
-    std::unique_ptr<TStream> Delivered;  // compressed ahead: goes into the work stream as it is
+    // The item's compressed data: as the read-ahead delivers it, or compressed here into a
+    // paged stream of its own, made only then (a stream made for every item cost an
+    // allocation and a cleared page per file that the read-ahead had already done).
+    std::unique_ptr<TStream> Compressed;
     if (Item.Action == iaStreamAdd) {
       if (!InsertFromStreamHelper || !InputStream()) throw ECvZipNoInsertion();
-      InsertFromStreamHelper(*this, Item, *InputStream(), ItemStream);
+      Compressed = std::make_unique<TCvVirtualMemoryStream>(TempDirectory());
+      InsertFromStreamHelper(*this, Item, *InputStream(), *Compressed);
     } else {
       if (!InsertHelper) throw ECvZipNoInsertion();
-      if (ReadAhead) Delivered = ReadAhead->Deliver(Item);
-      if (!Delivered) InsertHelper(*this, Item, ItemStream);
+      if (ReadAhead) Compressed = ReadAhead->Deliver(Item);
+      if (!Compressed) {
+        Compressed = std::make_unique<TCvVirtualMemoryStream>(TempDirectory());
+        InsertHelper(*this, Item, *Compressed);
+      }
     }
     TCvZipLocalFileHeader(R).SaveToStream(Work);
-    Work.CopyFrom(Delivered ? *Delivered : ItemStream, 0);
+    Work.CopyFrom(*Compressed, 0);
     R.SaveToStream(CentralDirectory);
   } catch (const ECvUserAbort&) {
     throw;

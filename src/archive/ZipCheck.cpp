@@ -211,19 +211,49 @@ void CheckStored(TStream& Source, const TRecord& R, std::vector<uint8_t>& Buffer
   if (Crc != R.CRC32) Fail(R.Name, "the CRC-32 of its data differs from the record's");
 }
 
+// What the check of every entry uses, made once for the whole archive: the input buffer,
+// the output buffer, and one zlib inflater reset for each deflated entry. Made per entry,
+// they cost more than inflating a small settings file (zlib's state and window, and the
+// output buffer cleared, for each of thousands of entries).
+class TEntryCheckTools {
+public:
+  TEntryCheckTools() : Buffer(BufferSize), Out(BufferSize) {}
+  TEntryCheckTools(const TEntryCheckTools&) = delete;
+  TEntryCheckTools& operator=(const TEntryCheckTools&) = delete;
+  ~TEntryCheckTools() {
+    if (FStarted) inflateEnd(&FZ);
+  }
+
+  // The inflater, as a fresh one for the next entry.
+  z_stream& FreshInflater(const std::string& Entry) {
+    if (!FStarted) {
+      if (inflateInit2(&FZ, -MAX_WBITS) != Z_OK) Fail(Entry, "zlib cannot start inflating");
+      FStarted = true;
+    } else if (inflateReset(&FZ) != Z_OK) {
+      Fail(Entry, "zlib cannot start inflating");
+    }
+    FZ.next_in = Z_NULL;
+    FZ.avail_in = 0;
+    return FZ;
+  }
+
+  std::vector<uint8_t> Buffer;  // data read from the archive
+  std::vector<uint8_t> Out;     // inflated data
+
+private:
+  z_stream FZ{};
+  bool FStarted = false;
+};
+
 // The deflated data inflated by zlib: they must end exactly at the recorded compressed
 // size, with the recorded size and CRC-32. zlib may hold back output when the output
 // buffer fills, so it is called again while it fills the buffer, also once every input
 // byte is handed over; only Z_BUF_ERROR (no progress possible) with no input left means
 // the data end too early.
-void CheckDeflated(TStream& Source, const TRecord& R, std::vector<uint8_t>& Buffer) {
-  z_stream Z{};
-  if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) Fail(R.Name, "zlib cannot start inflating");
-  struct TEnd {
-    z_stream& Z;
-    ~TEnd() { inflateEnd(&Z); }
-  } End{Z};
-  std::vector<uint8_t> Out(BufferSize);
+void CheckDeflated(TStream& Source, const TRecord& R, TEntryCheckTools& Tools) {
+  z_stream& Z = Tools.FreshInflater(R.Name);
+  std::vector<uint8_t>& Buffer = Tools.Buffer;
+  std::vector<uint8_t>& Out = Tools.Out;
   uLong Crc = crc32(0L, Z_NULL, 0);
   int64_t Produced = 0;
   int64_t Left = R.CompressedSize;
@@ -258,7 +288,7 @@ void CheckDeflated(TStream& Source, const TRecord& R, std::vector<uint8_t>& Buff
 }
 
 // The entry's local header and data; returns where its bytes lie.
-TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart, std::vector<uint8_t>& Buffer) {
+TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart, TEntryCheckTools& Tools) {
   const int64_t Start = R.LocalOffset;
   if (R.DiskStart != 0 || Start + 30 > DirectoryStart) {
     Fail(R.Name, "its local header offset " + std::to_string(Start) + " lies outside the entries");
@@ -271,8 +301,8 @@ TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart,
   if (DataEnd > DirectoryStart) Fail(R.Name, "its data run into the central directory");
   Source.SetPosition(Start + Local.Length);
   switch (R.Method) {
-    case MethodStored: CheckStored(Source, R, Buffer); break;
-    case MethodDeflated: CheckDeflated(Source, R, Buffer); break;
+    case MethodStored: CheckStored(Source, R, Tools.Buffer); break;
+    case MethodDeflated: CheckDeflated(Source, R, Tools); break;
     default: Fail(R.Name, "it uses compression method " + std::to_string(R.Method));
   }
   // A data descriptor (flag bit 3) follows the data: 12 bytes, or 16 with its signature.
@@ -291,9 +321,9 @@ TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart,
 
 namespace {
 void CheckEntries(TStream& Archive, const std::vector<TRecord>& Records, int64_t DirectoryStart) {
-  std::vector<uint8_t> Buffer(BufferSize);
+  TEntryCheckTools Tools;
   std::vector<TEntrySpan> Spans;
-  for (const TRecord& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Buffer));
+  for (const TRecord& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Tools));
   std::sort(Spans.begin(), Spans.end(), [](const TEntrySpan& A, const TEntrySpan& B) { return A.Start < B.Start; });
   for (size_t I = 1; I < Spans.size(); ++I) {
     if (Spans[I].Start < Spans[I - 1].End) Fail(Spans[I].Name, "it overlaps the entry " + Spans[I - 1].Name);

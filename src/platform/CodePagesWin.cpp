@@ -1,6 +1,7 @@
 // Code-page conversions through the Windows API.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CodePages.h"
@@ -8,7 +9,10 @@
 bool FileApisAreAnsi() { return AreFileApisANSI() != FALSE; }
 
 std::string OemTextToAnsi(const std::string& Text) {
-  if (Text.empty()) return Text;
+  // Bytes below 0x80 are the same characters in every OEM and ANSI code page the system
+  // can have: such text (nearly every stored name and path) is its own conversion, with no
+  // buffer and no call to the system, which a save asks for several times per file.
+  if (std::all_of(Text.begin(), Text.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; })) return Text;
   std::vector<char> Buffer(Text.begin(), Text.end());
   OemToCharBuffA(Text.data(), Buffer.data(), static_cast<DWORD>(Buffer.size()));
   return std::string(Buffer.begin(), Buffer.end());

@@ -1,6 +1,8 @@
 // Mask lists, wildcard matching and stored names.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "FileMasks.h"
 #include "StoredNames.h"
 
@@ -20,7 +22,18 @@ TEST(FileMasks, WildcardsMatchAsTheCatalogueNeeds) {
       {"ABC", "A?C", true},         {"AC", "A?C", false},          {"PAGE.HTML", "*.HTM", false},
       {"AB", "A*B*", true},         {"AXBYB", "A*B", true},        {"AXBYC", "A*B", false},
   };
-  for (const Row& R : Rows) EXPECT_EQ(MatchesMask(R.Name, R.Pattern), R.Matches) << R.Name << " ~ " << R.Pattern;
+  auto Lower = [](std::string Text) {
+    for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Text;
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(MatchesMask(R.Name, R.Pattern), R.Matches) << R.Name << " ~ " << R.Pattern;
+    // Ignoring case, the same answer with either side in lower case, or both.
+    EXPECT_EQ(MatchesMaskIgnoringCase(Lower(R.Name), R.Pattern), R.Matches) << R.Name << " ~ " << R.Pattern;
+    EXPECT_EQ(MatchesMaskIgnoringCase(R.Name, Lower(R.Pattern)), R.Matches) << R.Name << " ~ " << R.Pattern;
+    EXPECT_EQ(MatchesMaskIgnoringCase(Lower(R.Name), Lower(R.Pattern)), R.Matches) << R.Name << " ~ " << R.Pattern;
+  }
+  EXPECT_FALSE(MatchesMask("plot.xml", "*.XML"));  // the plain match does not fold
   EXPECT_TRUE(MatchesMaskIgnoringCase("plot.xml", "*.XML"));
   EXPECT_TRUE(MatchesMaskIgnoringCase("KVD.ini", "kvd.INI"));
   EXPECT_FALSE(MatchesMaskIgnoringCase("caf\xE9", "CAF\xC9"));  // only a to z fold

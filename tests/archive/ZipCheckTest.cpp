@@ -195,6 +195,39 @@ TEST(ZipCheck, EntriesThatShareTheirBytesAreFound) {
   EXPECT_EQ(Check(Bytes, Renamed(Recorded, {"a.ini", "a.ini"})), "a.ini: it overlaps the entry a.ini");
 }
 
+// One inflater serves every entry of the check: each entry is still inflated on its own,
+// as an extractor inflates it. The second entry's data were deflated with the first
+// entry's bytes as a preset dictionary, so they refer back to bytes before their start:
+// damaged, though an inflater that kept the first entry's window would restore them.
+TEST(ZipCheck, EachEntryIsInflatedOnItsOwnNeverFromTheEntryBeforeIt) {
+  std::string Text;
+  for (int I = 0; I < 3000; ++I) Text += "entry" + std::to_string(I % 53) + "=value\r\n";
+  const std::string Second = Text.substr(1000, 4000);
+  z_stream Z{};
+  deflateInit2(&Z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateSetDictionary(&Z, reinterpret_cast<const Bytef*>(Text.data()) + Text.size() - 32768, 32768);
+  std::string Deflated(deflateBound(&Z, static_cast<uLong>(Second.size())), '\0');
+  Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Second.data()));
+  Z.avail_in = static_cast<uInt>(Second.size());
+  Z.next_out = reinterpret_cast<Bytef*>(Deflated.data());
+  Z.avail_out = static_cast<uInt>(Deflated.size());
+  ASSERT_EQ(deflate(&Z, Z_FINISH), Z_STREAM_END);
+  Deflated.resize(Z.total_out);
+  deflateEnd(&Z);
+  std::vector<uint32_t> At;
+  std::vector<TCvZipExpectedEntry> Recorded, AloneRecorded;
+  const std::string Bytes = ArchiveOf(
+      {{"a.ini", ZipMethodDeflated, Text.substr(Text.size() - 32768)}, {"b.ini", ZipMethodDeflated, Second, Deflated}},
+      At, &Recorded);
+  EXPECT_EQ(Check(Bytes, Recorded).rfind("b.ini: its deflated data are damaged", 0), 0u) << Check(Bytes, Recorded);
+  // The same two entries, each deflated on its own, pass.
+  std::vector<uint32_t> AloneAt;
+  const std::string Alone = ArchiveOf(
+      {{"a.ini", ZipMethodDeflated, Text.substr(Text.size() - 32768)}, {"b.ini", ZipMethodDeflated, Second}}, AloneAt,
+      &AloneRecorded);
+  EXPECT_EQ(Check(Alone, AloneRecorded), "");
+}
+
 // The check against what our compressor writes: data of sizes just around each multiple
 // of the check's 64 KB buffers, uniform (which zlib inflates in long bursts that fill the
 // buffer while input is left over or already used up), repeating, text and random, with
