@@ -61,7 +61,8 @@ TEST_F(HTMLAppenderLayout, NewFileHeaderIsTheDocumentHeadWithTheConfigurationAnd
   // Between them: the start in the rows' own format ("12/17/26 21:42:24.748"), on one line.
   const std::string Time = Caption.substr(std::string(CaptionStart).size(),
                                           Caption.size() - Suffix.size() - std::string(CaptionStart).size());
-  EXPECT_TRUE(std::regex_match(Time, std::regex(R"(\d{1,2}.\d{1,2}.\d\d \d{1,2}:\d\d:\d\d.\d\d\d)"))) << Time;
+  // The rows' format: milliseconds without leading zeros, as "z" gives them.
+  EXPECT_TRUE(std::regex_match(Time, std::regex(R"(\d{1,2}.\d{1,2}.\d\d \d{1,2}:\d\d:\d\d.\d{1,3})"))) << Time;
   EXPECT_EQ(Got[14], "<br>");
   EXPECT_EQ(Got[15], TableTag);
   EXPECT_EQ(Got[16], "<tr><th>Time</th><th>Thread</th><th>Level</th><th>Message</th></tr>");
