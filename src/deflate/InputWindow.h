@@ -30,6 +30,10 @@ public:
   // Reads the first chunk of Source at once. Source must stay seekable; offsets of
   // ReadSourceAt count from its position at this moment. WindowSize is a power of two.
   TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit);
+  // As above, with or without the four-byte chains as FourByteChains says, instead of by the
+  // first chunk's size and the chain limit: a window that starts inside the input keeps the
+  // choice of the window that started at its beginning.
+  TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, bool FourByteChains);
   TCvDfInputWindow(const TCvDfInputWindow&) = delete;
   TCvDfInputWindow& operator=(const TCvDfInputWindow&) = delete;
 
@@ -39,6 +43,8 @@ public:
   // more than three literals): searches then report it as not found, and need not look that
   // far for one. Without this call they report every one within the window.
   void SetThreeByteMatchReach(int32_t Distance) { FThreeByteMatchReach = Distance; }
+
+  bool HasFourByteChains() const { return FFour != nullptr; }
 
   // min(3, bytes from the current position to the end of the look-ahead).
   int32_t KeyLength() const { return FLookAheadEnd - FCurrent < 3 ? FLookAheadEnd - FCurrent : 3; }
@@ -109,6 +115,9 @@ private:
   static constexpr int32_t Slack = 16;
   static constexpr int32_t FourByteMinimumInput = 16384;
 
+  // Allocates, reads the first chunk and sets up the chains; FourByteChains: -1 by the
+  // first chunk and the chain limit, else 0 or 1.
+  void Setup(int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, int FourByteChains);
   void Refill();
   void Slide();
   void ReportProgress();
