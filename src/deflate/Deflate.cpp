@@ -169,7 +169,7 @@ public:
   uint8_t TakeByte() { return FWindow.TakeByte(); }
   int64_t StreamOffset() const { return FWindow.StreamOffset(); }
   void SetChainLimit(int32_t Value) { FWindow.SetChainLimit(Value); }
-  void SettingsFinal(int32_t, int32_t, int32_t) {}
+  void SettingsChanged(int32_t, int32_t, int32_t) {}
 
 private:
   TCvDfInputWindow& FWindow;
@@ -199,9 +199,9 @@ void CompressTokens(bool StaticOnly, bool Choose, TSearch& Window, TCvDeflateHel
         Window.SetChainLimit(Settings.ChainLimit());
         SufficientLength = Settings.SufficientLength();
         LazyLimit = Settings.LazyLimit();
+        Window.SettingsChanged(SufficientLength, LazyLimit, Settings.ChainLimit());
       }
       TextCheck = false;
-      Window.SettingsFinal(SufficientLength, LazyLimit, Settings.ChainLimit());
     }
 
     if (BlockFull) {
@@ -288,8 +288,6 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
   Params.LazyLimit = Settings.LazyLimit();
   Params.ChainLimit = Settings.ChainLimit();
   Params.ThreeByteMatchReach = FarThreeByteMatch;
-  // Only the normal preset's text rule changes the limits.
-  Params.SettingsFinal = Settings.Preset() != 'n';
   if (Threads.SegmentSize > 0) Params.SegmentSize = Threads.SegmentSize;
   if (Threads.Overlap >= 0) Params.Overlap = Threads.Overlap;
   Params.OnProgressPercent = Settings.OnProgressPercent();

@@ -34,6 +34,8 @@ struct TCvDfSplitSearch::TRun {
   int64_t End = 0;
   enum TState { Running, Done } State = Running;
   int64_t ReadPos = 0;  // the source offset its reader takes next: bytes before it may go
+  int32_t SufficientLength = 0, LazyLimit = 0, ChainLimit = 0;  // the limits it searches with
+  int32_t Generation = 0;
   std::vector<uint32_t> Steps;
 };
 
@@ -111,7 +113,9 @@ TCvDfSplitSearch::TCvDfSplitSearch(TStream& Source, const TParams& Params)
   FLive = std::make_unique<TCvDfInputWindow>(*FLiveReader, Params.SourceSize, Params.WindowSize, Params.ChainLimit);
   FLive->SetThreeByteMatchReach(Params.ThreeByteMatchReach);
   FFourByteChains = FLive->HasFourByteChains();
-  if (Params.SettingsFinal) SettingsFinal(Params.SufficientLength, Params.LazyLimit, Params.ChainLimit);
+  FNext = FFirstRun;
+  FNextStart = FNext * FParams.SegmentSize;
+  FCursorPos = FNextStart;
   FThread = std::thread([this] { Worker(); });
 }
 
@@ -162,7 +166,7 @@ void TCvDfSplitSearch::FreeSegments() {
   // starts a window size before its segment.
   int64_t Low = FPos - FParams.WindowSize;
   if (FLiveReader) Low = std::min(Low, FLiveReader->Pos());
-  if (FFirstRun >= 0) Low = std::min(Low, FNextUnclaimed * S - FParams.WindowSize);
+  Low = std::min(Low, FNextUnclaimed * S - FParams.WindowSize);
   for (const auto& Run : FRuns) {
     if (Run && Run->State == TRun::Running) Low = std::min(Low, Run->ReadPos);
   }
@@ -225,22 +229,26 @@ void TCvDfSplitSearch::SetChainLimit(int32_t Value) {
   if (FLive) FLive->SetChainLimit(Value);
 }
 
-void TCvDfSplitSearch::SettingsFinal(int32_t SufficientLength, int32_t LazyLimit, int32_t ChainLimit) {
-  if (FFirstRun >= 0) return;
+void TCvDfSplitSearch::SettingsChanged(int32_t SufficientLength, int32_t LazyLimit, int32_t ChainLimit) {
   {
     std::lock_guard<TCvDfLock> Guard(FLock);
     FSufficientLength = SufficientLength;
     FLazyLimit = LazyLimit;
     FChainLimit = ChainLimit;
-    // Only segments that start after the position where the settings became final.
+    ++FGeneration;
+    // Only segments that start after this position can be searched with the new limits.
     FFirstRun = FPos / FParams.SegmentSize + 1;
     FNextUnclaimed = std::max(FNextUnclaimed, FFirstRun);
   }
-  FNext = FFirstRun;
-  FCursorIndex = 0;
-  FCursorPos = FNext * FParams.SegmentSize;
-  FCursorPending = {};
   FChanged.notify_all();
+  // The records replayed so far were searched with the old limits: search live from here.
+  FSourceRun = nullptr;
+  FReplay = FReplayEnd = nullptr;
+  FNext = FFirstRun;
+  FNextStart = FNext * FParams.SegmentSize;
+  FCursorIndex = 0;
+  FCursorPos = FNextStart;
+  FCursorPending = {};
 }
 
 void TCvDfSplitSearch::ReadSourceAt(void* Buffer, int32_t Count, int64_t Offset) {
@@ -263,7 +271,7 @@ void TCvDfSplitSearch::CheckFailure() {
 
 bool TCvDfSplitSearch::Claimable(int64_t K) const {
   const int64_t S = FParams.SegmentSize;
-  return FFirstRun >= 0 && K >= FFirstRun && K <= FPosShared / S + Ahead && (!FEnded || K * S < FReadEnd);
+  return K >= FFirstRun && K <= FPosShared / S + Ahead && (!FEnded || K * S < FReadEnd);
 }
 
 void TCvDfSplitSearch::Worker() {
@@ -278,10 +286,16 @@ void TCvDfSplitSearch::Worker() {
     Run.Start = K * FParams.SegmentSize;
     Run.End = Run.Start + FParams.SegmentSize + FParams.Overlap;
     Run.ReadPos = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
+    Run.SufficientLength = FSufficientLength;
+    Run.LazyLimit = FLazyLimit;
+    Run.ChainLimit = FChainLimit;
+    Run.Generation = FGeneration;
     Guard.unlock();
+    const auto Began = std::chrono::steady_clock::now();
     try {
       Search(Run, false);
       Guard.lock();
+      FWorkerBusy += std::chrono::steady_clock::now() - Began;
     } catch (const TStopped&) {
       return;
     } catch (...) {
@@ -307,10 +321,15 @@ TCvDfSplitSearch::TRun& TCvDfSplitSearch::Finished(int64_t K) {
     } else {
       Assert(static_cast<size_t>(K) < FRuns.size() && FRuns[K], "TCvDfSplitSearch: a run is gone");
       if (FRuns[K]->State == TRun::Done) return *FRuns[K];
-      if (Claimable(FNextUnclaimed)) Own = FNextUnclaimed;
+      // Help only while this thread has worked less than the other: it also replays and
+      // codes every segment, so helping each time it would wait leaves the other idle.
+      const auto Now = std::chrono::steady_clock::now();
+      if (Claimable(FNextUnclaimed) && Now - FStartTime - FWaited < FWorkerBusy) Own = FNextUnclaimed;
     }
     if (Own < 0) {
+      const auto Before = std::chrono::steady_clock::now();
       FChanged.wait(Guard, [&] { return FRuns[K]->State == TRun::Done || FFailure != nullptr; });
+      FWaited += std::chrono::steady_clock::now() - Before;
       continue;
     }
     FNextUnclaimed = Own + 1;  // runs skipped here were not needed
@@ -320,6 +339,10 @@ TCvDfSplitSearch::TRun& TCvDfSplitSearch::Finished(int64_t K) {
     Run.Start = Own * S;
     Run.End = Run.Start + S + FParams.Overlap;
     Run.ReadPos = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
+    Run.SufficientLength = FSufficientLength;
+    Run.LazyLimit = FLazyLimit;
+    Run.ChainLimit = FChainLimit;
+    Run.Generation = FGeneration;
     Guard.unlock();
     FChanged.notify_all();
     Search(Run, true);
@@ -334,7 +357,7 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
   const int64_t Base = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
   TReader Reader(*this, Base, Run.End + 2 * 258, OnCallingThread, &Run);
   if (Reader.WaitFor(Run.Start + 3) < Run.Start + 3) return;  // the input ends first
-  TCvDfInputWindow Window(Reader, FParams.SourceSize, FParams.WindowSize, FChainLimit, FFourByteChains);
+  TCvDfInputWindow Window(Reader, FParams.SourceSize, FParams.WindowSize, Run.ChainLimit, FFourByteChains);
   Window.SetThreeByteMatchReach(FParams.ThreeByteMatchReach);
   // The dictionary: every position before the start joins the chains at the first search.
   if (Run.Start > Base) {
@@ -347,8 +370,8 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
   TCvDfMatchInfo Pending;
   TCvDfMatchInfo Found;
   int64_t Pos = Run.Start;
-  const int32_t SufficientLength = FSufficientLength;
-  const int32_t LazyLimit = FLazyLimit;
+  const int32_t SufficientLength = Run.SufficientLength;
+  const int32_t LazyLimit = Run.LazyLimit;
   uint32_t Count = 0;
   while (Pos < Run.End && Window.KeyLength() == 3) {
     if ((++Count & 4095) == 0 && FStop) throw TStopped();
@@ -389,7 +412,8 @@ void TCvDfSplitSearch::GoLive(const TCvDfMatchInfo& Pending) {
   }
 }
 
-bool TCvDfSplitSearch::FindBestMatch(int32_t SufficientLength, const TCvDfMatchInfo& Pending, TCvDfMatchInfo& Match) {
+bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDfMatchInfo& Pending,
+                                           TCvDfMatchInfo& Match) {
   const int64_t X = FPos;
   const int64_t S = FParams.SegmentSize;
   // Meet the next run: the first step where its state is the driver's.
@@ -402,7 +426,7 @@ bool TCvDfSplitSearch::FindBestMatch(int32_t SufficientLength, const TCvDfMatchI
       if (Step.Length != 0) {
         FCursorPending = Step;
         ++FCursorPos;
-        if (Step.Length >= FLazyLimit) {
+        if (Step.Length >= Run.LazyLimit) {
           FCursorPos += Step.Length - 1;
           FCursorPending.Length = 0;
         }
@@ -413,7 +437,7 @@ bool TCvDfSplitSearch::FindBestMatch(int32_t SufficientLength, const TCvDfMatchI
         ++FCursorPos;
       }
     }
-    if (FCursorIndex < Steps.size()) {
+    if (FCursorIndex < Steps.size() && Run.Generation == FGeneration) {
       if (FCursorPos != X || FCursorPending.Length != Pending.Length ||
           (Pending.Length != 0 && FCursorPending.Distance != Pending.Distance)) {
         break;  // not (yet) met: perhaps at a later step
@@ -427,25 +451,29 @@ bool TCvDfSplitSearch::FindBestMatch(int32_t SufficientLength, const TCvDfMatchI
         for (size_t K = 0; K < Below; ++K) FRuns[K].reset();
       }
       FSourceRun = &Run;
-      FIndex = FCursorIndex;
+      FReplay = Run.Steps.data() + FCursorIndex;
+      FReplayEnd = Run.Steps.data() + Run.Steps.size();
     } else if (FSourceRun != &Run) {
       // Its records end before meeting the driver: it is of no use.
       std::lock_guard<TCvDfLock> Guard(FLock);
       FRuns[static_cast<size_t>(FNext)].reset();
     }
     ++FNext;
+    FNextStart = FNext * S;
     FCursorIndex = 0;
     FCursorPos = FNext * S;
     FCursorPending = {};
   }
 
   if (!FLive) {
-    if (FSourceRun != nullptr && FIndex < FSourceRun->Steps.size()) {
-      UnpackStep(FSourceRun->Steps[FIndex++], Match);
+    if (FReplay < FReplayEnd) {
+      UnpackStep(*FReplay++, Match);
       FLastLiteral = Match.Literal;
       return Match.Length != 0;
     }
     // The records end before the next run meets the driver: search on here.
+    FSourceRun = nullptr;
+    FReplay = FReplayEnd = nullptr;
     GoLive(Pending);
   }
   return FLive->FindBestMatch(SufficientLength, Pending.Length, Match);

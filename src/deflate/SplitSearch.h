@@ -1,15 +1,20 @@
 // The match search of one input shared by two threads. The calling thread alone reads the
 // source, in segments, with bounded read-ahead, and keeps the CRC-32. Every segment after
 // the first is searched ahead ("a run"), by either thread, from its start with no pending
-// match and the window before it as dictionary, and the result of every search step is
-// recorded. The driver loop takes its search results from here: from a live window (at the
-// start, and wherever no run fits) or from a run's records, switching to the next run at the
-// first step where that run's state (position and pending match) equals the driver's. The
-// search at a position depends only on the window's bytes, the look-ahead and the settings,
-// so from that step on the run's results are the ones a single window would give.
+// match and the window before it as dictionary, with the limits in force when it begins,
+// and the result of every search step is recorded. The driver loop takes its search results
+// from here: from a live window (at the start, and wherever no run fits) or from a run's
+// records, switching to the next run at the first step where that run's state (position and
+// pending match) equals the driver's and its limits are the driver's. The search at a
+// position depends only on the window's bytes, the look-ahead and the limits, so from that
+// step on the run's results are the ones a single window would give. The limits change only
+// by the text rule (SettingsChanged): runs begun before no longer count, and the search goes
+// on live from there.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -31,9 +36,6 @@ public:
     int32_t LazyLimit = 0;
     int32_t ChainLimit = 0;
     int32_t ThreeByteMatchReach = 4096;
-    // Whether the limits above are final from the start; otherwise runs wait for
-    // SettingsFinal and only segments that start after it are run.
-    bool SettingsFinal = true;
     int32_t SegmentSize = 256 * 1024;
     // How far a run searches past its segment's end to meet the next run.
     int32_t Overlap = 4096;
@@ -54,7 +56,17 @@ public:
     if (FPos + 3 <= FReadEnd) return 3;
     return TailKeyLength();
   }
-  bool FindBestMatch(int32_t SufficientLength, const TCvDfMatchInfo& Pending, TCvDfMatchInfo& Match);
+  bool FindBestMatch(int32_t SufficientLength, const TCvDfMatchInfo& Pending, TCvDfMatchInfo& Match) {
+    // Most steps: a record of the run being replayed, before the next run's start.
+    if (FReplay < FReplayEnd && FPos < FNextStart) {
+      const uint32_t Step = *FReplay++;
+      Match.Length = static_cast<int32_t>(Step & 511);
+      Match.Distance = static_cast<int32_t>((Step >> 9) & 0x7FFF) + 1;
+      Match.Literal = FLastLiteral = static_cast<uint8_t>(Step >> 24);
+      return Match.Length != 0;
+    }
+    return FindBestMatchSlowly(SufficientLength, Pending, Match);
+  }
   void StepOne() {
     if (FLive) FLive->StepOne();
     Moved(1);
@@ -67,8 +79,8 @@ public:
   uint8_t TakeByte();
   int64_t StreamOffset() const { return FPos; }
   void SetChainLimit(int32_t Value);
-  // The text rule has been decided at the current position: the limits are final.
-  void SettingsFinal(int32_t SufficientLength, int32_t LazyLimit, int32_t ChainLimit);
+  // The text rule has changed the limits at the current position, before its search.
+  void SettingsChanged(int32_t SufficientLength, int32_t LazyLimit, int32_t ChainLimit);
   // Reads exactly Count bytes at Offset of the source and restores the source position.
   void ReadSourceAt(void* Buffer, int32_t Count, int64_t Offset);
   // The CRC-32 of the whole source, which it reads to the end first.
@@ -87,6 +99,7 @@ private:
   }
   // The position has reached a segment or progress mark.
   void Passed();
+  bool FindBestMatchSlowly(int32_t SufficientLength, const TCvDfMatchInfo& Pending, TCvDfMatchInfo& Match);
   int32_t TailKeyLength();
   // Reads segments until Target bytes are read or the source ends (calling thread only).
   void Pump(int64_t Target);
@@ -105,7 +118,6 @@ private:
   TStream& FSource;
   const int64_t FSourceStart;
   TParams FParams;
-  int32_t FSufficientLength, FLazyLimit, FChainLimit;  // the runs' settings, once final
   bool FFourByteChains = false;
 
   // Shared with the second thread, under FLock.
@@ -116,13 +128,21 @@ private:
   int64_t FReadEnd = 0;  // source bytes read (written by the calling thread only)
   bool FEnded = false;   // the source has ended at FReadEnd
   std::atomic<bool> FStop{false};
-  int64_t FFirstRun = -1;      // the first run index that may exist; -1: none yet
+  // The limits of runs begun from now on, and their generation (a change makes a new one).
+  int32_t FSufficientLength, FLazyLimit, FChainLimit;
+  int32_t FGeneration = 0;
+  int64_t FFirstRun = 1;       // the first run index that may still be met
   int64_t FNextUnclaimed = 1;  // runs are claimed in order
   int64_t FPosShared = 0;      // FPos, for the claim bound
   std::vector<std::unique_ptr<TRun>> FRuns;  // by index; null: none (yet)
   std::exception_ptr FFailure;
+  // Time the second thread has spent searching. Who searches a run never changes its
+  // records, so the split of the work may follow the clock.
+  std::chrono::steady_clock::duration FWorkerBusy{};
 
   // The calling thread's own.
+  const std::chrono::steady_clock::time_point FStartTime = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration FWaited{};  // waiting for the second thread
   uint32_t FCrc;
   int64_t FPos = 0;
   int64_t FNextEvent = 0;
@@ -133,7 +153,9 @@ private:
   std::unique_ptr<TCvDfInputWindow> FLive;
   int64_t FLiveBase = 0;
   TRun* FSourceRun = nullptr;  // the run whose records are replayed, when not live
-  size_t FIndex = 0;           // its next record
+  const uint32_t* FReplay = nullptr;     // its next record
+  const uint32_t* FReplayEnd = nullptr;  // the end of its records
+  int64_t FNextStart = INT64_MAX;        // the start of the next run to meet
   // The next run to meet: its index and a cursor over its records (the state at the top of
   // record FCursorIndex).
   int64_t FNext = -1;

@@ -69,6 +69,10 @@ std::vector<TCase> Cases() {
       {"text, no overlap", TextLike(200000, 9), S, 0},
       {"text, short overlap", TextLike(200000, 10), 1000, 16},
       {"text, segment of 1 byte", TextLike(3000, 11), 1, 0},
+      // The text rule doubles the limits at 1024 bytes, after runs have begun with the old.
+      {"text, the rule after four segments", TextLike(100000, 23), 256, -1},
+      {"text with a late zero byte, the rule after four segments",
+       Concat({TextLike(1000, 24), TBytes(1, 0), TextLike(100000, 25)}), 256, -1},
       {"text with an early zero byte", Concat({TextLike(500, 12), TBytes(1, 0), TextLike(200000, 13)}), S, -1},
       {"noise then text", Concat({RandomBytes(40000, 14), TextLike(200000, 15)}), S, -1},
       {"zeros then text", Concat({TBytes(70000, 0), TextLike(200000, 16)}), S, -1},
