@@ -56,7 +56,7 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
 
 TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit,
                                    bool FourByteChains)
-    : FChainLimit(ChainLimit), FSource(Source), FSourceSize(SourceSize), FWindowSize(WindowSize) {
+    : FChainLimit(ChainLimit), FKeepsCrc(false), FSource(Source), FSourceSize(SourceSize), FWindowSize(WindowSize) {
   Setup(SourceSize, WindowSize, ChainLimit, FourByteChains ? 1 : 0);
 }
 
@@ -98,7 +98,7 @@ void TCvDfInputWindow::Refill() {
     FSourceNotExhausted = false;
     return;
   }
-  UpdateCrc32(FCrc, FBuffer.get() + FLookAheadEnd, Got);
+  if (FKeepsCrc) UpdateCrc32(FCrc, FBuffer.get() + FLookAheadEnd, Got);
   FLookAheadEnd += Got;
 }
 

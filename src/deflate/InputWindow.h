@@ -32,7 +32,8 @@ public:
   TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit);
   // As above, with or without the four-byte chains as FourByteChains says, instead of by the
   // first chunk's size and the chain limit: a window that starts inside the input keeps the
-  // choice of the window that started at its beginning.
+  // choice of the window that started at its beginning. Its reader keeps the CRC-32, so
+  // this window keeps none (FinalChecksum is not to be asked).
   TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, bool FourByteChains);
   TCvDfInputWindow(const TCvDfInputWindow&) = delete;
   TCvDfInputWindow& operator=(const TCvDfInputWindow&) = delete;
@@ -183,6 +184,7 @@ private:
   // search, in one pass, rather than by Advance.
   int32_t FInsertedUpTo = 0;
   uint32_t FCrc;
+  bool FKeepsCrc = true;
   int32_t FCurrent = 0;
   int32_t FLookAheadEnd = 0;
   bool FSourceNotExhausted = true;

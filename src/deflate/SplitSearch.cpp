@@ -131,7 +131,15 @@ TCvDfSplitSearch::~TCvDfSplitSearch() {
 void TCvDfSplitSearch::Pump(int64_t Target) {
   const int32_t Size = FParams.SegmentSize;
   while (!FEnded && FReadEnd < Target) {
-    auto Segment = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(Size));
+    std::unique_ptr<uint8_t[]> Segment;
+    {
+      std::lock_guard<TCvDfLock> Guard(FLock);
+      if (!FSpareSegments.empty()) {
+        Segment = std::move(FSpareSegments.back());
+        FSpareSegments.pop_back();
+      }
+    }
+    if (!Segment) Segment = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(Size));
     int32_t N = 0;
     bool Ended = false;
     while (N < Size) {
@@ -171,9 +179,19 @@ void TCvDfSplitSearch::FreeSegments() {
     if (Run && Run->State == TRun::Running) Low = std::min(Low, Run->ReadPos);
   }
   while (!FSegments.empty() && (FFirstSegment + 1) * S <= Low) {
+    if (FSpareSegments.size() < 2) FSpareSegments.push_back(std::move(FSegments.front()));
     FSegments.pop_front();
     ++FFirstSegment;
   }
+}
+
+void TCvDfSplitSearch::Retire(size_t K) {
+  if (K >= FRuns.size() || !FRuns[K]) return;
+  if (FSpareSteps.size() < 2) {
+    FRuns[K]->Steps.clear();
+    FSpareSteps.push_back(std::move(FRuns[K]->Steps));
+  }
+  FRuns[K].reset();
 }
 
 void TCvDfSplitSearch::CopyOut(void* Buffer, int64_t Offset, int32_t Count) const {
@@ -290,6 +308,10 @@ void TCvDfSplitSearch::Worker() {
     Run.LazyLimit = FLazyLimit;
     Run.ChainLimit = FChainLimit;
     Run.Generation = FGeneration;
+    if (!FSpareSteps.empty()) {
+      Run.Steps = std::move(FSpareSteps.back());
+      FSpareSteps.pop_back();
+    }
     Guard.unlock();
     const auto Began = std::chrono::steady_clock::now();
     try {
@@ -343,6 +365,10 @@ TCvDfSplitSearch::TRun& TCvDfSplitSearch::Finished(int64_t K) {
     Run.LazyLimit = FLazyLimit;
     Run.ChainLimit = FChainLimit;
     Run.Generation = FGeneration;
+    if (!FSpareSteps.empty()) {
+      Run.Steps = std::move(FSpareSteps.back());
+      FSpareSteps.pop_back();
+    }
     Guard.unlock();
     FChanged.notify_all();
     Search(Run, true);
@@ -366,7 +392,8 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
   }
   // The driver's moves (see DeflateStaticDynamic), without the tokens.
   std::vector<uint32_t>& Steps = Run.Steps;
-  Steps.reserve(static_cast<size_t>(std::min<int64_t>(Run.End - Run.Start, 1 << 20) / 8));
+  // Each step moves on at least one byte: no growth, and pages not reached stay unused.
+  Steps.reserve(static_cast<size_t>(Run.End - Run.Start + 1));
   TCvDfMatchInfo Pending;
   TCvDfMatchInfo Found;
   int64_t Pos = Run.Start;
@@ -448,7 +475,7 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
       {
         std::lock_guard<TCvDfLock> Guard(FLock);
         const size_t Below = std::min(FRuns.size(), static_cast<size_t>(FNext));
-        for (size_t K = 0; K < Below; ++K) FRuns[K].reset();
+        for (size_t K = 0; K < Below; ++K) Retire(K);
       }
       FSourceRun = &Run;
       FReplay = Run.Steps.data() + FCursorIndex;
@@ -456,7 +483,7 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
     } else if (FSourceRun != &Run) {
       // Its records end before meeting the driver: it is of no use.
       std::lock_guard<TCvDfLock> Guard(FLock);
-      FRuns[static_cast<size_t>(FNext)].reset();
+      Retire(static_cast<size_t>(FNext));
     }
     ++FNext;
     FNextStart = FNext * S;

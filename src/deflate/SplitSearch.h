@@ -105,6 +105,8 @@ private:
   void Pump(int64_t Target);
   int64_t ReadTarget() const;
   void FreeSegments();
+  // Frees run K, keeping its records' memory for a later run (under the lock).
+  void Retire(size_t K);
   void CopyOut(void* Buffer, int64_t Offset, int32_t Count) const;  // under the lock, or on the reading thread
   // Starts the live window at the driver's position, whose pending match is Pending.
   void GoLive(const TCvDfMatchInfo& Pending);
@@ -135,6 +137,10 @@ private:
   int64_t FNextUnclaimed = 1;  // runs are claimed in order
   int64_t FPosShared = 0;      // FPos, for the claim bound
   std::vector<std::unique_ptr<TRun>> FRuns;  // by index; null: none (yet)
+  // Memory of freed segments and records, for the next ones: a new block of this size is
+  // pages the system maps and clears each time.
+  std::vector<std::unique_ptr<uint8_t[]>> FSpareSegments;
+  std::vector<std::vector<uint32_t>> FSpareSteps;
   std::exception_ptr FFailure;
   // Time the second thread has spent searching. Who searches a run never changes its
   // records, so the split of the work may follow the clock.
