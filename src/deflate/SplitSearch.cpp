@@ -186,7 +186,8 @@ void TCvDfSplitSearch::FreeSegments() {
 }
 
 void TCvDfSplitSearch::Retire(size_t K) {
-  if (K >= FRuns.size() || !FRuns[K]) return;
+  // A run still searched (one begun before the limits changed) goes at a later meeting.
+  if (K >= FRuns.size() || !FRuns[K] || FRuns[K]->State != TRun::Done) return;
   if (FSpareSteps.size() < 2) {
     FRuns[K]->Steps.clear();
     FSpareSteps.push_back(std::move(FRuns[K]->Steps));
