@@ -257,7 +257,9 @@ void CompressTokens(bool StaticOnly, bool Choose, TSearch& Window, TCvDeflateHel
   }
 }
 
-// From this many bytes on, an input is searched by two threads unless told otherwise.
+// From this many bytes on (the source's size from its position, known before any byte is
+// read), an input is searched by two threads unless told otherwise. Below it, starting the
+// thread and the segments' first windows cost more than they save.
 constexpr int64_t SplitThreshold = 1 << 20;
 
 }  // namespace

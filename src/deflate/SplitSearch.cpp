@@ -426,8 +426,7 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
   }
 }
 
-void TCvDfSplitSearch::GoLive(const TCvDfMatchInfo& Pending) {
-  (void)Pending;  // its position was searched: the window needs only the bytes before
+void TCvDfSplitSearch::GoLive() {
   const int64_t Base = std::max<int64_t>(0, FPos - FParams.WindowSize);
   FLive.reset();
   FLiveReader = std::make_unique<TReader>(*this, Base, INT64_MAX, true, nullptr);
@@ -502,7 +501,7 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
     // The records end before the next run meets the driver: search on here.
     FSourceRun = nullptr;
     FReplay = FReplayEnd = nullptr;
-    GoLive(Pending);
+    GoLive();
   }
   return FLive->FindBestMatch(SufficientLength, Pending.Length, Match);
 }

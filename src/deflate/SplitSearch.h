@@ -90,7 +90,11 @@ private:
   struct TRun;
   class TReader;
   class TStopped {};
-  static constexpr int32_t Ahead = 3;  // runs may be searched this many segments ahead
+  // Runs may begin up to this many segments ahead of the driver's. This bounds the memory:
+  // segments from a window behind the driver to Ahead + 2 ahead, the records of the runs up
+  // to Ahead ahead (4 bytes per step, at most a segment and the overlap each), and two
+  // windows besides the live one.
+  static constexpr int32_t Ahead = 3;
   static constexpr int32_t ProgressStep = 65536;
 
   void Moved(int32_t Count) {
@@ -108,8 +112,9 @@ private:
   // Frees run K, keeping its records' memory for a later run (under the lock).
   void Retire(size_t K);
   void CopyOut(void* Buffer, int64_t Offset, int32_t Count) const;  // under the lock, or on the reading thread
-  // Starts the live window at the driver's position, whose pending match is Pending.
-  void GoLive(const TCvDfMatchInfo& Pending);
+  // Starts a live window at the driver's position. A pending match's position has been
+  // searched, so the window needs only the bytes before; its first search inserts them all.
+  void GoLive();
   // The run with index K, searched to its end (on this thread if no one has begun it).
   TRun& Finished(int64_t K);
   bool Claimable(int64_t K) const;
