@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +27,9 @@
 
 namespace {
 
-// Allocation counting, for the peak memory of one Deflate call.
-size_t GCurrent = 0;
-size_t GPeak = 0;
+// Allocation counting, for the peak memory of one Deflate call (two threads may allocate).
+std::atomic<size_t> GCurrent{0};
+std::atomic<size_t> GPeak{0};
 
 using TBytes = std::vector<uint8_t>;
 using TFiles = std::vector<TBytes>;  // a data class: one file, or many small ones
@@ -83,13 +84,16 @@ struct TCompressor {
   bool Ours;
 };
 
-uint32_t RunOurs(char Preset, const TBytes& In, TBytes& Out) {
+// Workers 0: as the program chooses (two threads from 1 MB on).
+uint32_t RunOurs(char Preset, int32_t Workers, const TBytes& In, TBytes& Out) {
   TViewStream Source(In);
   TSinkStream Dest(Out);
   TCvDeflateHelper Helper;
   Helper.SetPreset('0');
   Helper.SetPreset(Preset);
-  return Deflate(&Source, &Dest, &Helper);
+  TCvDeflateThreads Threads;
+  Threads.Workers = Workers;
+  return Deflate(&Source, &Dest, &Helper, Threads);
 }
 
 uint32_t RunZlib(int Level, const TBytes& In, TBytes& Out) {
@@ -145,8 +149,10 @@ double Median(std::vector<double> V) {
 void* operator new(size_t Size) {
   void* P = std::malloc(Size == 0 ? 1 : Size);
   if (P == nullptr) throw std::bad_alloc();
-  GCurrent += malloc_usable_size(P);
-  GPeak = std::max(GPeak, GCurrent);
+  const size_t Now = GCurrent += malloc_usable_size(P);
+  size_t Peak = GPeak.load();
+  while (Now > Peak && !GPeak.compare_exchange_weak(Peak, Now)) {
+  }
   return P;
 }
 void operator delete(void* P) noexcept {
@@ -180,7 +186,9 @@ int main(int argc, char** argv) {
 
   std::vector<TCompressor> Compressors;
   for (char P : {'n', 'x', 'f', 's'}) {
-    Compressors.push_back({std::string("ours ") + P, [P](const TBytes& I, TBytes& O) { return RunOurs(P, I, O); }, true});
+    Compressors.push_back({std::string("ours ") + P, [P](const TBytes& I, TBytes& O) { return RunOurs(P, 0, I, O); }, true});
+    Compressors.push_back(
+        {std::string("ours ") + P + " 1 thread", [P](const TBytes& I, TBytes& O) { return RunOurs(P, 1, I, O); }, true});
   }
   for (int L : {1, 6, 9}) {
     Compressors.push_back({"zlib " + std::to_string(L), [L](const TBytes& I, TBytes& O) { return RunZlib(L, I, O); }, false});
@@ -235,10 +243,10 @@ int main(int argc, char** argv) {
   }
 
   // Peak memory of one Deflate call on the largest input, over what existed before it.
-  std::printf("\n| data | preset | peak memory of one Deflate call (bytes) |\n|---|---|---:|\n");
+  std::printf("\n| data | preset | threads | peak memory of one Deflate call (bytes) |\n|---|---|---:|---:|\n");
   for (auto& [ClassName, Files] : Classes) {
     if (Files.size() != 1) continue;
-    for (char P : {'n', 's'}) {
+    for (char P : {'n', 's'}) for (int32_t Workers : {1, 2}) {
       size_t Written = 0;
       class TCountStream : public TStream {
       public:
@@ -258,10 +266,12 @@ int main(int argc, char** argv) {
       TCvDeflateHelper Helper;
       Helper.SetPreset('0');
       Helper.SetPreset(P);
+      TCvDeflateThreads Threads;
+      Threads.Workers = Workers;
       const size_t Before = GCurrent;
-      GPeak = GCurrent;
-      Deflate(&Source, &Dest, &Helper);
-      std::printf("| %s | %c | %zu |\n", ClassName.c_str(), P, GPeak - Before);
+      GPeak = Before;
+      Deflate(&Source, &Dest, &Helper, Threads);
+      std::printf("| %s | %c | %d | %zu |\n", ClassName.c_str(), P, Workers, GPeak.load() - Before);
     }
   }
   return AllGood ? 0 : 1;

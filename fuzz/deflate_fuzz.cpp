@@ -1,11 +1,13 @@
 // Fuzz target for the Deflate compressor: random input with random options. zlib's raw
 // inflate of our output must give back the input exactly, the returned CRC-32 must be
-// zlib's, and the bytes must not depend on the source size the caller declares. The first 8
+// zlib's, and the bytes must not depend on the source size the caller declares nor on
+// whether one thread or two (with small segments) search the input. The first 8
 // bytes choose the options; the rest is the data, repeated up to 64 times with one byte
 // changed in each copy, so that short inputs still cross the window, slide and block
 // boundaries with matches of every length and distance.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -75,14 +77,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int64_t Large = TCvDfInputWindow::FourByteLargeInput;
   Redeclared.SetSourceSize(static_cast<int64_t>(Input.size()) >= Large ? Large - 1 : Large);
 
+  // Two threads, with segments and overlaps small enough that short inputs have many, and
+  // their own progress callback, which must only rise.
+  TCvDeflateHelper Split(Helper);
+  int32_t SplitPercent = -1;
+  if (Helper.OnProgressPercent()) {
+    Split.SetOnProgressPercent([&](int32_t P) {
+      if (P < SplitPercent || P > 100) __builtin_trap();
+      SplitPercent = P;
+    });
+  }
+  static const int32_t SegmentSizes[] = {1, 7, 100, 259, 1000, 4096, 20000, 65536};
+  static const int32_t Overlaps[] = {0, 3, 300, 4096};
+  TCvDeflateThreads Two;
+  Two.Workers = 2;
+  // At most about 256 segments, so that each input stays quick.
+  Two.SegmentSize = std::max(SegmentSizes[(O[5] >> 4) % 8], static_cast<int32_t>(Input.size() / 256) + 1);
+  Two.Overlap = Overlaps[(O[6] >> 4) % 4];
+  TCvDeflateThreads One;
+  One.Workers = 1;
+
   TMemoryStream Source, Dest;
   if (!Input.empty()) Source.WriteBuffer(Input.data(), static_cast<int32_t>(Input.size()));
   Source.SetPosition(0);
-  const uint32_t Crc = Deflate(&Source, &Dest, &Helper);
+  const uint32_t Crc = Deflate(&Source, &Dest, &Helper, One);
   TMemoryStream Again;
   Source.SetPosition(0);
-  Deflate(&Source, &Again, &Redeclared);
+  Deflate(&Source, &Again, &Redeclared, One);
   if (Again.Bytes() != Dest.Bytes()) __builtin_trap();
+  TMemoryStream SplitDest;
+  Source.SetPosition(0);
+  const uint32_t SplitCrc = Deflate(&Source, &SplitDest, &Split, Two);
+  if (SplitDest.Bytes() != Dest.Bytes() || SplitCrc != Crc) __builtin_trap();
+  if (Split.InputCount() != static_cast<int64_t>(Input.size())) __builtin_trap();
 
   if (Inflate(Dest.Bytes(), Input.size()) != Input) __builtin_trap();
   if (Crc != static_cast<uint32_t>(crc32(0L, Input.data(), static_cast<uInt>(Input.size())))) __builtin_trap();

@@ -15,6 +15,7 @@
 #include "LZStream.h"
 #include "OutBitStream.h"
 #include "PackageMerge.h"
+#include "SplitSearch.h"
 
 using namespace DeflateFormat;
 
@@ -152,17 +153,34 @@ bool IsPowerOfTwoUpTo32768(uint32_t Value) { return Value != 0 && Value <= 32768
 
 }  // namespace
 
-uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TCvDeflateHelper& Settings,
-                              TStream& aDest) {
-  TCvDfInputWindow Window(aSource, Settings.SourceSize(), static_cast<int32_t>(Settings.SlidingWindowSize()),
-                          Settings.ChainLimit());
-  if (Settings.OnProgressPercent()) Window.SetOnProgressPercent(Settings.OnProgressPercent());
-  // A 3-byte match far back costs more than its three literals: the window reports none.
-  Window.SetThreeByteMatchReach(FarThreeByteMatch);
-  TCvDfOutBitStream Bits(&aDest);
-  TCvDfLZStream Tokens(Window);
-  TDeflateBlockWriter Writer(Tokens, Bits);
+namespace {
 
+// The driver loop's view of a single window.
+class TWindowSearch {
+public:
+  explicit TWindowSearch(TCvDfInputWindow& Window) : FWindow(Window) {}
+  int32_t KeyLength() const { return FWindow.KeyLength(); }
+  bool FindBestMatch(int32_t SufficientLength, const TCvDfMatchInfo& Pending, TCvDfMatchInfo& Match) {
+    return FWindow.FindBestMatch(SufficientLength, Pending.Length, Match);
+  }
+  void StepOne() { FWindow.StepOne(); }
+  void Advance(int32_t Count, int32_t HashCount) { FWindow.Advance(Count, HashCount); }
+  uint8_t CurrentByte() const { return FWindow.CurrentByte(); }
+  uint8_t TakeByte() { return FWindow.TakeByte(); }
+  int64_t StreamOffset() const { return FWindow.StreamOffset(); }
+  void SetChainLimit(int32_t Value) { FWindow.SetChainLimit(Value); }
+  void SettingsChanged(int32_t, int32_t, int32_t) {}
+
+private:
+  TCvDfInputWindow& FWindow;
+};
+
+// The main loop with lazy matching: the one place where tokens are put, blocks are cut and
+// the text rule is applied, whether the search results come from one window or from the
+// split search. Returns after the final block.
+template <typename TSearch>
+void CompressTokens(bool StaticOnly, bool Choose, TSearch& Window, TCvDeflateHelper& Settings, TCvDfLZStream& Tokens,
+                    TDeflateBlockWriter& Writer) {
   int32_t SufficientLength = Settings.SufficientLength();
   int32_t LazyLimit = Settings.LazyLimit();
   TCvDfMatchInfo Pending;  // found but not yet emitted; Length 0: none
@@ -181,6 +199,7 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
         Window.SetChainLimit(Settings.ChainLimit());
         SufficientLength = Settings.SufficientLength();
         LazyLimit = Settings.LazyLimit();
+        Window.SettingsChanged(SufficientLength, LazyLimit, Settings.ChainLimit());
       }
       TextCheck = false;
     }
@@ -196,7 +215,7 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
       BlockFull = false;
     }
 
-    const bool IsFound = Window.FindBestMatch(SufficientLength, Pending.Length, Found);
+    const bool IsFound = Window.FindBestMatch(SufficientLength, Pending, Found);
 
     if (IsFound) {
       // The new match is longer than the pending one: the pending one shrinks to its literal.
@@ -236,8 +255,56 @@ uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TC
   } else {
     Writer.WriteDynamicBlock(true, Choose);
   }
+}
+
+// From this many bytes on (the source's size from its position, known before any byte is
+// read), an input is searched by two threads unless told otherwise. Below it, starting the
+// thread and the segments' first windows cost more than they save.
+constexpr int64_t SplitThreshold = 1 << 20;
+
+}  // namespace
+
+uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TCvDeflateHelper& Settings,
+                              TStream& aDest, const TCvDeflateThreads& Threads) {
+  TCvDfOutBitStream Bits(&aDest);
+  bool Split = Threads.Workers >= 2;
+  if (Threads.Workers == 0) {
+    // The declared size where the caller gave one (a file's is asked of the system once, by
+    // the caller), else the stream's; the choice changes the time, never the bytes.
+    const int64_t Size = Settings.SourceSize() > 0 ? Settings.SourceSize() : aSource.Size() - aSource.Position();
+    Split = Size >= SplitThreshold;
+  }
+  if (!Split) {
+    TCvDfInputWindow Window(aSource, Settings.SourceSize(), static_cast<int32_t>(Settings.SlidingWindowSize()),
+                            Settings.ChainLimit());
+    if (Settings.OnProgressPercent()) Window.SetOnProgressPercent(Settings.OnProgressPercent());
+    // A 3-byte match far back costs more than its three literals: the window reports none.
+    Window.SetThreeByteMatchReach(FarThreeByteMatch);
+    TCvDfLZStream Tokens(Window);
+    TDeflateBlockWriter Writer(Tokens, Bits);
+    TWindowSearch Search(Window);
+    CompressTokens(StaticOnly, Choose, Search, Settings, Tokens, Writer);
+    Bits.Finish();
+    return Window.FinalChecksum();
+  }
+
+  TCvDfSplitSearch::TParams Params;
+  Params.SourceSize = Settings.SourceSize();
+  Params.WindowSize = static_cast<int32_t>(Settings.SlidingWindowSize());
+  Params.SufficientLength = Settings.SufficientLength();
+  Params.LazyLimit = Settings.LazyLimit();
+  Params.ChainLimit = Settings.ChainLimit();
+  Params.ThreeByteMatchReach = FarThreeByteMatch;
+  if (Threads.SegmentSize > 0) Params.SegmentSize = Threads.SegmentSize;
+  if (Threads.Overlap >= 0) Params.Overlap = Threads.Overlap;
+  Params.OnProgressPercent = Settings.OnProgressPercent();
+  TCvDfSplitSearch Search(aSource, Params);
+  TCvDfLZStream Tokens(
+      [&Search](void* Buffer, int32_t Count, int64_t Offset) { Search.ReadSourceAt(Buffer, Count, Offset); }, 0);
+  TDeflateBlockWriter Writer(Tokens, Bits);
+  CompressTokens(StaticOnly, Choose, Search, Settings, Tokens, Writer);
   Bits.Finish();
-  return Window.FinalChecksum();
+  return Search.FinalChecksum();
 }
 
 uint32_t DeflateStoredOnly(TStream& aSource, TStream& aDest, TCvDeflateHelper& Settings) {
@@ -271,6 +338,10 @@ uint32_t DeflateStoredOnly(TStream& aSource, TStream& aDest, TCvDeflateHelper& S
 }
 
 uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper) {
+  return Deflate(aSource, aDest, aHelper, TCvDeflateThreads{});
+}
+
+uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper, const TCvDeflateThreads& Threads) {
   Assert(aSource != nullptr, "Deflate: aSource stream cannot be nil");
   Assert(aDest != nullptr, "Deflate: aDest stream cannot be nil");
   if (aHelper != nullptr) {
@@ -305,9 +376,9 @@ uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper) {
   try {
     switch (Settings.Options() & 7) {
       case 1: Crc = DeflateStoredOnly(*aSource, *aDest, Settings); break;
-      case 2: Crc = DeflateStaticDynamic(true, false, *aSource, Settings, *aDest); break;
-      case 4: Crc = DeflateStaticDynamic(false, false, *aSource, Settings, *aDest); break;
-      default: Crc = DeflateStaticDynamic(false, true, *aSource, Settings, *aDest); break;
+      case 2: Crc = DeflateStaticDynamic(true, false, *aSource, Settings, *aDest, Threads); break;
+      case 4: Crc = DeflateStaticDynamic(false, false, *aSource, Settings, *aDest, Threads); break;
+      default: Crc = DeflateStaticDynamic(false, true, *aSource, Settings, *aDest, Threads); break;
     }
   } catch (const ECvInternalDeflateError& E) {
     throw ECvDeflateError("Corvala deflate error. (Internal cause: " + E.Message() + ")");

@@ -16,10 +16,22 @@
 // a partial stream.
 uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper);
 
+// How many threads search the input. The compressed bytes are the same for every choice.
+struct TCvDeflateThreads {
+  // 0: two from a source of 1 MB on (its size from its position at the call), else one;
+  // 1 or 2: that many.
+  int32_t Workers = 0;
+  // With two: the bytes per segment that one thread searches ahead (0: the default), and
+  // how far a segment's search goes on to meet the next one (-1: the default).
+  int32_t SegmentSize = 0;
+  int32_t Overlap = -1;
+};
+uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper, const TCvDeflateThreads& Threads);
+
 // The routes Deflate takes by its options; Settings is Deflate's private, settled record.
 // StaticOnly writes every block with the fixed codes; otherwise blocks are dynamic, or with
 // Choose the cheapest of stored, fixed and dynamic.
 uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TCvDeflateHelper& Settings,
-                              TStream& aDest);
+                              TStream& aDest, const TCvDeflateThreads& Threads = {});
 // Stored blocks only, in chunks of up to 65535 bytes.
 uint32_t DeflateStoredOnly(TStream& aSource, TStream& aDest, TCvDeflateHelper& Settings);

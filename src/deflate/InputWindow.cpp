@@ -51,6 +51,16 @@ inline int32_t CommonLength(const uint8_t* A, const uint8_t* B, int32_t Limit) {
 
 TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit)
     : FChainLimit(ChainLimit), FSource(Source), FSourceSize(SourceSize), FWindowSize(WindowSize) {
+  Setup(SourceSize, WindowSize, ChainLimit, -1);
+}
+
+TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit,
+                                   bool FourByteChains)
+    : FChainLimit(ChainLimit), FKeepsCrc(false), FSource(Source), FSourceSize(SourceSize), FWindowSize(WindowSize) {
+  Setup(SourceSize, WindowSize, ChainLimit, FourByteChains ? 1 : 0);
+}
+
+void TCvDfInputWindow::Setup(int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, int FourByteChains) {
   FWindowMask = static_cast<uint32_t>(WindowSize) - 1;
   FCrc = Crc32Start;
   FBufferEnd = WindowSize + SlideThreshold + LongestMatch;
@@ -62,11 +72,12 @@ TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t 
   // Every chain slot is written when its position is inserted, before any walk reads it: no
   // need to clear 64 KB for every item.
   FChain.Allocate(static_cast<size_t>(WindowSize));
-  FSourceOrigin = Source.Position();
+  FSourceOrigin = FSource.Position();
   Refill();
   // Short searches, and small inputs (where setting up the tables would cost more than they
   // save), gain nothing from the four-byte chains; the result is the same either way.
-  if (ChainLimit > 8 && FLookAheadEnd >= FourByteMinimumInput) {
+  const bool Four = FourByteChains >= 0 ? FourByteChains == 1 : ChainLimit > 8 && FLookAheadEnd >= FourByteMinimumInput;
+  if (Four) {
     FFour = std::make_unique<TFourByteChains>();
     FFour->BucketSeq.Allocate(HashSize);
     std::fill_n(FFour->BucketSeq.get(), HashSize, uint16_t{0});
@@ -87,7 +98,7 @@ void TCvDfInputWindow::Refill() {
     FSourceNotExhausted = false;
     return;
   }
-  UpdateCrc32(FCrc, FBuffer.get() + FLookAheadEnd, Got);
+  if (FKeepsCrc) UpdateCrc32(FCrc, FBuffer.get() + FLookAheadEnd, Got);
   FLookAheadEnd += Got;
 }
 

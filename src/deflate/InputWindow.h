@@ -30,6 +30,11 @@ public:
   // Reads the first chunk of Source at once. Source must stay seekable; offsets of
   // ReadSourceAt count from its position at this moment. WindowSize is a power of two.
   TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit);
+  // As above, with or without the four-byte chains as FourByteChains says, instead of by the
+  // first chunk's size and the chain limit: a window that starts inside the input keeps the
+  // choice of the window that started at its beginning. Its reader keeps the CRC-32, so
+  // this window keeps none (FinalChecksum is not to be asked).
+  TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, bool FourByteChains);
   TCvDfInputWindow(const TCvDfInputWindow&) = delete;
   TCvDfInputWindow& operator=(const TCvDfInputWindow&) = delete;
 
@@ -39,6 +44,8 @@ public:
   // more than three literals): searches then report it as not found, and need not look that
   // far for one. Without this call they report every one within the window.
   void SetThreeByteMatchReach(int32_t Distance) { FThreeByteMatchReach = Distance; }
+
+  bool HasFourByteChains() const { return FFour != nullptr; }
 
   // min(3, bytes from the current position to the end of the look-ahead).
   int32_t KeyLength() const { return FLookAheadEnd - FCurrent < 3 ? FLookAheadEnd - FCurrent : 3; }
@@ -109,6 +116,9 @@ private:
   static constexpr int32_t Slack = 16;
   static constexpr int32_t FourByteMinimumInput = 16384;
 
+  // Allocates, reads the first chunk and sets up the chains; FourByteChains: -1 by the
+  // first chunk and the chain limit, else 0 or 1.
+  void Setup(int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit, int FourByteChains);
   void Refill();
   void Slide();
   void ReportProgress();
@@ -174,6 +184,7 @@ private:
   // search, in one pass, rather than by Advance.
   int32_t FInsertedUpTo = 0;
   uint32_t FCrc;
+  bool FKeepsCrc = true;
   int32_t FCurrent = 0;
   int32_t FLookAheadEnd = 0;
   bool FSourceNotExhausted = true;

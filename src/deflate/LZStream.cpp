@@ -11,11 +11,15 @@
 
 using namespace DeflateFormat;
 
-TCvDfLZStream::TCvDfLZStream(TCvDfInputWindow& Window) : FWindow(Window) {
+TCvDfLZStream::TCvDfLZStream(TCvDfInputWindow& Window)
+    : TCvDfLZStream([&Window](void* Buffer, int32_t Count, int64_t Offset) { Window.ReadSourceAt(Buffer, Count, Offset); },
+                    Window.StreamOffset()) {}
+
+TCvDfLZStream::TCvDfLZStream(TReadSourceAt ReadSourceAt, int64_t Start) : FReadSourceAt(std::move(ReadSourceAt)) {
   // Tokens are written before they are read: no need to clear 160 KB for every item.
   FBuffer.Allocate(BufferSize);
   FWrite = FBuffer.get();
-  ResetBlock(Window.StreamOffset());
+  ResetBlock(Start);
 }
 
 void TCvDfLZStream::Rewind() {
@@ -138,6 +142,6 @@ void TCvDfLZStream::Encode(TCvDfOutBitStream& BitStream, const TCvDfDecodeHuffma
 }
 
 void TCvDfLZStream::ReadBlockBytes(void* Buffer, int32_t Count) {
-  FWindow.ReadSourceAt(Buffer, Count, FBlockStart);
+  FReadSourceAt(Buffer, Count, FBlockStart);
   FBlockStart += Count;
 }

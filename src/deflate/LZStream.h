@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "DeflateFormat.h"
@@ -24,7 +25,13 @@ public:
   // it may append and the tail of the input (up to two literals or one match).
   static constexpr int32_t BufferSize = MaxTokens * 5 + 3 * 5;
 
+  // Reads exactly Count source bytes at an offset, for stored blocks.
+  using TReadSourceAt = std::function<void(void* Buffer, int32_t Count, int64_t Offset)>;
+
+  // Stored blocks re-read their bytes through Window; the first block starts at its offset.
   explicit TCvDfLZStream(TCvDfInputWindow& Window);
+  // Stored blocks re-read their bytes through ReadSourceAt; the first block starts at Start.
+  TCvDfLZStream(TReadSourceAt ReadSourceAt, int64_t Start);
   TCvDfLZStream(const TCvDfLZStream&) = delete;
   TCvDfLZStream& operator=(const TCvDfLZStream&) = delete;
 
@@ -95,7 +102,7 @@ private:
   int32_t FMatchCount = 0;
   uint32_t FLitLenCounts[DeflateFormat::LiteralLengthSymbols];
   int32_t FLiteralCount = 0;
-  TCvDfInputWindow& FWindow;  // not owned
+  TReadSourceAt FReadSourceAt;
   int64_t FBlockStart = 0;
   int32_t FCoveredBytes = 0;
   TCvDfReusedArray<uint8_t, TCvDfArraySlot::Tokens> FBuffer;

@@ -1,7 +1,8 @@
 // qvdeflate: writes the raw Deflate stream of standard input to standard output with one of
 // the compressor's presets, and reports the CRC-32 and byte counts on standard error.
-//   qvdeflate [-0|-n|-x|-f|-s] < input > output      (default -n)
-// The preset is applied as the archive save applies it: '0' first, then the letter.
+//   qvdeflate [-0|-n|-x|-f|-s] [-t1|-t2] < input > output      (default -n)
+// The preset is applied as the archive save applies it: '0' first, then the letter. -t1 and
+// -t2 make one or two threads search, whatever the size (the bytes are the same).
 // Exit status: 0 done, 1 any error, 2 bad arguments.
 #include <cinttypes>
 #include <cstdio>
@@ -16,8 +17,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qvdeflate [-0|-n|-x|-f|-s] < input > output\n"
-               "  -0 stored blocks only, -n normal (default), -x maximum, -f fast, -s super fast\n");
+               "usage: qvdeflate [-0|-n|-x|-f|-s] [-t1|-t2] < input > output\n"
+               "  -0 stored blocks only, -n normal (default), -x maximum, -f fast, -s super fast\n"
+               "  -t1, -t2 one or two search threads (default: by the input's size)\n");
   return 2;
 }
 
@@ -25,11 +27,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   char Preset = 'n';
-  if (argc > 2) return Usage();
-  if (argc == 2) {
-    const char* A = argv[1];
-    if (std::strlen(A) != 2 || A[0] != '-' || std::strchr("0nxfs", A[1]) == nullptr) return Usage();
-    Preset = A[1];
+  TCvDeflateThreads Threads;
+  if (argc > 3) return Usage();
+  for (int I = 1; I < argc; ++I) {
+    const char* A = argv[I];
+    if (std::strcmp(A, "-t1") == 0 || std::strcmp(A, "-t2") == 0) {
+      Threads.Workers = A[2] - '0';
+    } else if (std::strlen(A) == 2 && A[0] == '-' && std::strchr("0nxfs", A[1]) != nullptr) {
+      Preset = A[1];
+    } else {
+      return Usage();
+    }
   }
   try {
     SetStandardStreamsBinary();
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
     Helper.SetPreset('0');
     Helper.SetPreset(Preset);
     TMemoryStream Dest;
-    const uint32_t Crc = Deflate(&Source, &Dest, &Helper);
+    const uint32_t Crc = Deflate(&Source, &Dest, &Helper, Threads);
 
     const size_t Size = static_cast<size_t>(Dest.Size());
     if ((Size > 0 && std::fwrite(Dest.Memory(), 1, Size, stdout) != Size) || std::fflush(stdout) != 0) {
