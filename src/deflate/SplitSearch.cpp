@@ -293,26 +293,30 @@ bool TCvDfSplitSearch::Claimable(int64_t K) const {
   return K >= FFirstRun && K <= FPosShared / S + Ahead && (!FEnded || K * S < FReadEnd);
 }
 
+TCvDfSplitSearch::TRun& TCvDfSplitSearch::BeginRun(int64_t K) {
+  if (FRuns.size() <= static_cast<size_t>(K)) FRuns.resize(static_cast<size_t>(K) + 1);
+  FRuns[K] = std::make_unique<TRun>();
+  TRun& Run = *FRuns[K];
+  Run.Start = K * FParams.SegmentSize;
+  Run.End = Run.Start + FParams.SegmentSize + FParams.Overlap;
+  Run.ReadPos = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
+  Run.SufficientLength = FSufficientLength;
+  Run.LazyLimit = FLazyLimit;
+  Run.ChainLimit = FChainLimit;
+  Run.Generation = FGeneration;
+  if (!FSpareSteps.empty()) {
+    Run.Steps = std::move(FSpareSteps.back());
+    FSpareSteps.pop_back();
+  }
+  return Run;
+}
+
 void TCvDfSplitSearch::Worker() {
   std::unique_lock<TCvDfLock> Guard(FLock);
   for (;;) {
     FChanged.wait(Guard, [&] { return FStop || Claimable(FNextUnclaimed); });
     if (FStop) return;
-    const int64_t K = FNextUnclaimed++;
-    if (FRuns.size() <= static_cast<size_t>(K)) FRuns.resize(static_cast<size_t>(K) + 1);
-    FRuns[K] = std::make_unique<TRun>();
-    TRun& Run = *FRuns[K];
-    Run.Start = K * FParams.SegmentSize;
-    Run.End = Run.Start + FParams.SegmentSize + FParams.Overlap;
-    Run.ReadPos = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
-    Run.SufficientLength = FSufficientLength;
-    Run.LazyLimit = FLazyLimit;
-    Run.ChainLimit = FChainLimit;
-    Run.Generation = FGeneration;
-    if (!FSpareSteps.empty()) {
-      Run.Steps = std::move(FSpareSteps.back());
-      FSpareSteps.pop_back();
-    }
+    TRun& Run = BeginRun(FNextUnclaimed++);
     Guard.unlock();
     const auto Began = std::chrono::steady_clock::now();
     try {
@@ -332,7 +336,6 @@ void TCvDfSplitSearch::Worker() {
 }
 
 TCvDfSplitSearch::TRun& TCvDfSplitSearch::Finished(int64_t K) {
-  const int64_t S = FParams.SegmentSize;
   for (;;) {
     Pump(ReadTarget());
     std::unique_lock<TCvDfLock> Guard(FLock);
@@ -356,20 +359,7 @@ TCvDfSplitSearch::TRun& TCvDfSplitSearch::Finished(int64_t K) {
       continue;
     }
     FNextUnclaimed = Own + 1;  // runs skipped here were not needed
-    if (FRuns.size() <= static_cast<size_t>(Own)) FRuns.resize(static_cast<size_t>(Own) + 1);
-    FRuns[Own] = std::make_unique<TRun>();
-    TRun& Run = *FRuns[Own];
-    Run.Start = Own * S;
-    Run.End = Run.Start + S + FParams.Overlap;
-    Run.ReadPos = std::max<int64_t>(0, Run.Start - FParams.WindowSize);
-    Run.SufficientLength = FSufficientLength;
-    Run.LazyLimit = FLazyLimit;
-    Run.ChainLimit = FChainLimit;
-    Run.Generation = FGeneration;
-    if (!FSpareSteps.empty()) {
-      Run.Steps = std::move(FSpareSteps.back());
-      FSpareSteps.pop_back();
-    }
+    TRun& Run = BeginRun(Own);
     Guard.unlock();
     FChanged.notify_all();
     Search(Run, true);

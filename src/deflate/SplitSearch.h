@@ -118,6 +118,8 @@ private:
   // The run with index K, searched to its end (on this thread if no one has begun it).
   TRun& Finished(int64_t K);
   bool Claimable(int64_t K) const;
+  // Makes run K, segment K searched with the limits in force now (under the lock).
+  TRun& BeginRun(int64_t K);
   void Search(TRun& Run, bool OnCallingThread);
   void Worker();
   void CheckFailure();
