@@ -57,8 +57,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Arguments) {
   } else if (!Result.Verify.empty() && (Result.List || !Result.InstallDir.empty() || !Result.Archive.empty())) {
     Result.Error = "/verify checks an archive and exports nothing: give it without /installdir, /list and /archive "
                    "(with /silent, no window shows)";
-  } else if (!Result.Verify.empty()) {
-  } else if (Result.Unattended() && Result.InstallDir.empty()) {
+  } else if ((Result.Silent || Result.List) && Result.Verify.empty() && Result.InstallDir.empty()) {
     Result.Error = std::string(Result.Silent ? "/silent" : "/list") + " needs the installation folder: /installdir=PATH";
   }
   return Result;

@@ -75,14 +75,13 @@ void LogRunStart(const std::string& Mode) {
   const std::wstring Line = GetCommandLineW();
   bool Exact = true;
   const std::string Ansi = ExactAnsiOf(Line, Exact);
-  const std::string Text = Format("MoveQUARVENFiles %s runs as %s on %s; command line: %s", QV_VERSION_TEXT, Mode,
-                                  WindowsText(), Ansi);
+  const std::string Start = Format("MoveQUARVENFiles %s runs as %s on %s; command line: ", QV_VERSION_TEXT, Mode,
+                                   WindowsText());
+  // The HTML log shows the command line as typed where the code page cannot hold it.
   if (Exact) {
-    LogAtLevel(Text, LogLevelInfo);
+    LogAtLevel(Start + Ansi, LogLevelInfo);
   } else {
-    LogAtLevel(Text, Format("MoveQUARVENFiles %s runs as %s on %s; command line: %s", QV_VERSION_TEXT, Mode,
-                            WindowsText(), Utf8Of(Line)),
-               LogLevelInfo);
+    LogAtLevel(Start + Ansi, Start + Utf8Of(Line), LogLevelInfo);
   }
 }
 

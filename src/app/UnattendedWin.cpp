@@ -184,9 +184,7 @@ void ReportExportResult(const TExportResult& Result, TCallerOutput& Output, TTel
       break;
   }
 }
-}  // namespace
 
-namespace {
 // Checks the archive at Path with the check the export gives its own new archive: every
 // record read, every entry inflated against its size and CRC-32. A copy carried over a
 // network or on a stick may have been damaged on the way.

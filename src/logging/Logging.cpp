@@ -3,6 +3,7 @@
 
 #include "DateTime.h"
 #include "DebugOutput.h"
+#include "LogAppenders.h"
 #include "LogEvent.h"
 
 namespace {

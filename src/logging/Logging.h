@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "Format.h"
-#include "LogAppenders.h"
 #include "LogHierarchy.h"
 #include "LogLevel.h"
 
@@ -21,6 +20,8 @@ void SetAppLogger(TLogLogger* Logger);
 // empty until the set-up has run.
 const std::string& LoggerPropsPath();
 void SetLoggerPropsPath(const std::string& Path);
+
+class TLogCustomAppender;
 
 // A log of this run that gets every message of the helpers below at every level, whatever
 // the configuration lets through to the application logger (the log a support person asks

@@ -14,8 +14,9 @@ public:
 };
 
 // Opens FileName for Appender with the HTML appender layout, appended to an existing log
-// (its header continues the document); the header waits for the first row.
-void OpenHTMLLog(TLogFileAppender& Appender, const std::string& FileName);
+// (its header continues the document); the header waits for the first row. True when it
+// continues a log that holds something.
+bool OpenHTMLLog(TLogFileAppender& Appender, const std::string& FileName);
 
 // "QUARVEN " + BaseName + " Log File.html" in Folder.
 std::string QUARVENLogFileName(const std::string& Folder, const std::string& BaseName);

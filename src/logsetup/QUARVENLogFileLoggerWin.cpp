@@ -7,12 +7,14 @@
 #include "Ldsysutl.h"
 #include "SharedFilePath.h"
 
-void OpenHTMLLog(TLogFileAppender& Appender, const std::string& FileName) {
+bool OpenHTMLLog(TLogFileAppender& Appender, const std::string& FileName) {
   // A run that logs nothing adds nothing, not even an empty table: the header waits for the
   // first row. A file the system made but nothing was written to is not continued.
+  const bool Continues = FileExists(FileName) && FileSizeOf(FileName) > 0;
   Appender.SetHeaderAtFirstEvent(true);
-  Appender.SetLayout(std::make_unique<TLogHTMLAppenderLayout>(FileExists(FileName) && FileSizeOf(FileName) > 0));
+  Appender.SetLayout(std::make_unique<TLogHTMLAppenderLayout>(Continues));
   Appender.SetFileName(FileName);
+  return Continues;
 }
 
 std::string QUARVENLogFileName(const std::string& Folder, const std::string& BaseName) {
@@ -23,13 +25,11 @@ void TQUARVENLogFileLogger::Init() {
   TLogRollingFileAppender::Init();
   SetOption("append", "yes");
   const std::string FileName = QUARVENLogFileName(GetUserLocalFolder(), RunningExecutableBaseName());
-  const bool Continued = FileExists(FileName) && FileSizeOf(FileName) > 0;
-  OpenHTMLLog(*this, FileName);
   // The size the file has once this run's header is in it (it waits for the first row).
   // The limit in force is still the default: the configuration's options come after this
   // initialiser.
-  const int64_t HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(Continued).Header().size());
-  if (FileExists(FileName) && FileSizeOf(FileName) + HeaderSize > MaxFileSize()) {
+  if (OpenHTMLLog(*this, FileName) &&
+      FileSizeOf(FileName) + static_cast<int64_t>(Layout()->Header().size()) > MaxFileSize()) {
     SetLayout(std::make_unique<TLogHTMLAppenderLayout>(false));
     RollOver();
   }
