@@ -4,7 +4,8 @@
 # png), all kinds in one, and the generated installation of scale 1 as a further row.
 # Three tools archive the same files (the names the exporter's /list gives), runs
 # interleaved:
-#   exporter  MoveQUARVENFiles.exe /silent under Wine, Wine's start-up included
+#   exporter  MoveQUARVENFiles.exe /silent under Wine, Wine's start-up included, without
+#             its debug sections, as the release has it
 #   zlibzip   the peer (bench/zlibzip.cpp): zlib's deflate at level 6 under Wine, reading
 #             the files through the Windows API as the exporter does, on one thread
 #   zip -6    Info-ZIP natively
@@ -50,6 +51,13 @@ for program in program ${before:+before}; do
 done
 cp "$exe" "$work/program/MoveQUARVENFiles.exe"
 [ -z "$before" ] || { cp "$before" "$work/before/MoveQUARVENFiles.exe"; tools+=(before); }
+# Both programs run as the release has them, without debug sections (scripts/release.sh
+# strips the same code): under Wine the everyday build's 33 MB of debug sections cost each
+# run some 25 ms and 30 MB of memory that no user pays (a one-file export: 0.106 s against
+# 0.080 s, peak 47 MB against 17 MB, on the machine of 2026-12-18).
+for program in program ${before:+before}; do
+  x86_64-w64-mingw32-strip --strip-all "$work/$program/MoveQUARVENFiles.exe"
+done
 local_appdata=$(HOME="$wine_home" wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r\n')
 log="$(HOME="$wine_home" winepath -u "$local_appdata" 2>/dev/null)/QUARVEN/QUARVEN MoveQUARVENFiles Log File.html"
 

@@ -47,6 +47,9 @@ inline int32_t CommonLength(const uint8_t* A, const uint8_t* B, int32_t Limit) {
   return Limit;
 }
 
+// All bits set when Condition holds, else none: for tests that must not become branches.
+inline uint32_t AllOnesIf(bool Condition) { return 0u - static_cast<uint32_t>(Condition); }
+
 }  // namespace
 
 TCvDfInputWindow::TCvDfInputWindow(TStream& Source, int64_t SourceSize, int32_t WindowSize, int32_t ChainLimit)
@@ -329,14 +332,22 @@ bool TCvDfInputWindow::SearchFourByteChain(int32_t SufficientLength, int32_t Pre
       const uint32_t Mask3 = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
       int32_t C = static_cast<int32_t>(FHead[Hash]) - 1;
       const int32_t Reached = std::max(WindowStart, Current - FThreeByteMatchReach);
-      while (C >= Reached) {
-        if ((Load32(Buffer + C) & Mask3) == Key3) {
+      // On data with few matches, whether the head's candidate lies within reach at all is
+      // a coin toss that no branch predictor learns, and a wrong guess costs more than the
+      // walk. So the first candidate is examined without a branch on that: one out of reach
+      // reads buffer index 0 instead (a defined load) and counts as no match, and the walk
+      // goes on only from a candidate within reach to a next one within reach.
+      uint32_t InReach = AllOnesIf(C >= Reached);
+      for (;;) {
+        const int32_t At = static_cast<int32_t>(static_cast<uint32_t>(C) & InReach);
+        if ((((Load32(Buffer + At) ^ Key3) & Mask3) | ~InReach) == 0) {
           Best = CommonLength(Here, Buffer + C, MaxLength);
           BestDistance = Current - C;
           break;
         }
         if (--Left <= 0) break;
-        C -= Chain[(Base + static_cast<uint32_t>(C)) & Mask];
+        C -= Chain[(Base + static_cast<uint32_t>(At)) & Mask];
+        if ((InReach & AllOnesIf(C >= Reached)) == 0) break;
       }
     }
 
