@@ -27,6 +27,17 @@ std::string CanonicalPath(std::string Path) {
   return Length > 0 && Length < Long.size() ? std::string(Long.data(), Length) : Path;
 }
 
+// The 8.3 short form of an existing file's path, or empty.
+std::string ShortPath(const std::string& Path) {
+  std::vector<char> Short(MAX_PATH);
+  DWORD Length = GetShortPathNameA(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
+  if (Length >= Short.size()) {
+    Short.resize(Length + 1);
+    Length = GetShortPathNameA(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
+  }
+  return Length > 0 && Length < Short.size() ? std::string(Short.data(), Length) : std::string();
+}
+
 // The program file of process Id, or empty when the process cannot be asked.
 std::string ImageOfProcess(DWORD Id) {
   TKernelHandle Process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Id));
@@ -44,11 +55,19 @@ bool SameFilePath(const std::string& A, const std::string& B) {
 
 std::vector<uint32_t> ProcessesRunningImage(const std::string& ImagePath) {
   std::vector<uint32_t> Found;
+  // A process runs the file only when the snapshot gives it the file's name, in its long or
+  // its 8.3 form (the form it was started by). Asking every other process for its program
+  // file would open each one, a round trip to the system apiece, hundreds on a busy machine.
+  const std::string Canonical = CanonicalPath(ImagePath);
+  const std::string LongName = FileNameOf(Canonical);
+  const std::string ShortName = FileNameOf(ShortPath(Canonical));
   TFileHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!Snapshot) return Found;
   PROCESSENTRY32 Entry{};
   Entry.dwSize = sizeof Entry;
   for (BOOL More = Process32First(Snapshot.Get(), &Entry); More; More = Process32Next(Snapshot.Get(), &Entry)) {
+    const std::string Name = Entry.szExeFile;
+    if (!SameTextIgnoringCase(Name, LongName) && (ShortName.empty() || !SameTextIgnoringCase(Name, ShortName))) continue;
     const std::string Image = ImageOfProcess(Entry.th32ProcessID);
     if (!Image.empty() && SameFilePath(Image, ImagePath)) Found.push_back(Entry.th32ProcessID);
   }

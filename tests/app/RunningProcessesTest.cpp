@@ -82,3 +82,23 @@ TEST(RunningProcesses, TheProcessesOfAProgramFileAreFoundUntilTheyEnd) {
   EXPECT_EQ(ProcessesRunningImage(Image), std::vector<uint32_t>{});
   EXPECT_EQ(ProcessesRunningImage(Elsewhere.Path() + "kvd.exe"), std::vector<uint32_t>{Other.Id()});
 }
+
+// The system names a process by the form of its file's name it was started by: one started
+// by the 8.3 form of a long name is found by the long path, and the reverse; a program of
+// another name in the same folder is not.
+TEST(RunningProcesses, AProcessIsFoundWhicheverFormOfTheNameStartedIt) {
+  TTempFolder Installation("qvrunname");
+  const std::string Kvd = PlaceKvdStandIn(Installation.Path());
+  const std::string LongImage = Installation.Path() + "Quarven main application.exe";
+  ASSERT_TRUE(CopyFileA(Kvd.c_str(), LongImage.c_str(), FALSE));
+  const std::string ShortImage = ShortPathOf(LongImage);
+  ASSERT_NE(FileNameOf(ShortImage), FileNameOf(LongImage)) << "the name needs an 8.3 form of its own";
+  TRunningKvd ByShortName(ShortImage);
+  TRunningKvd ByLongName(LongImage);
+  TRunningKvd Beside(Kvd);
+  ASSERT_TRUE(ByShortName.Started() && ByLongName.Started() && Beside.Started());
+  const std::vector<uint32_t> Both{std::min(ByShortName.Id(), ByLongName.Id()), std::max(ByShortName.Id(), ByLongName.Id())};
+  EXPECT_EQ(ProcessesRunningImage(LongImage), Both);
+  EXPECT_EQ(ProcessesRunningImage(ShortImage), Both);
+  EXPECT_EQ(ProcessesRunningImage(Kvd), std::vector<uint32_t>{Beside.Id()});
+}
