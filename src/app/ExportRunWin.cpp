@@ -314,13 +314,16 @@ void TakeArchivedItems(TCvArchive& Archive, TExportResult& Result, TWrittenEntri
 std::function<void(TStream&)> NewArchiveHook;
 
 // Reads the new archive back from the disk through File and checks it with code that did
-// not write it (zlib inflates every entry), before it may replace anything.
+// not write it (zlib inflates every entry), before it may replace anything. Two readers of
+// the file, each at its own place, let a second processor check the later entries.
 void CheckNewArchive(TFileStream& File, const TWrittenEntries& Entries) {
-  File.SetPosition(0);
+  TFileReadAtStream First(File.FileName(), File.Handle());
+  TFileReadAtStream Second(File.FileName(), File.Handle());
   // The check reads record by record: through a buffer, not one system call per record.
-  TReadBufferedStream Buffered(File);
+  TReadBufferedStream BufferedFirst(First);
+  TReadBufferedStream BufferedSecond(Second);
   try {
-    CheckZipArchive(Buffered, Entries);
+    CheckZipArchive(BufferedFirst, Entries, &BufferedSecond);
   } catch (const ECvZipCheckFailed& Failure) {
     throw Exception(std::string("The new archive did not pass its check (") + Failure.what() +
                     "); the previous archive is kept");

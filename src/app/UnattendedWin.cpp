@@ -8,6 +8,7 @@
 #include "CodePages.h"
 #include "ArchiveTarget.h"
 #include "ExportRun.h"
+#include "FileStream.h"
 #include "Files.h"
 #include "Format.h"
 #include "ListOfUserConfigurableKVDFiles.h"
@@ -196,9 +197,13 @@ int VerifyArchive(const std::string& Path, TTeller& Tell) {
     Tell.Error(std::string("The archive cannot be checked: ") + Error.what());
     return ExitFailed;
   }
-  TReadBufferedStream Buffered(*File);
+  // Two readers, each at its own place in the file: a second processor checks the later entries.
+  TFileReadAtStream First(Path, File->Handle());
+  TFileReadAtStream Second(Path, File->Handle());
+  TReadBufferedStream BufferedFirst(First);
+  TReadBufferedStream BufferedSecond(Second);
   try {
-    const size_t Entries = CheckZipArchive(Buffered);
+    const size_t Entries = CheckZipArchive(BufferedFirst, &BufferedSecond);
     LogAtLevel(Format("Archive checked: %s, %d entries, sound", Path, static_cast<int64_t>(Entries)), LogLevelInfo);
     Tell.Inform(Format(Entries == 1 ? "Archive checked: %d settings file, sound" : "Archive checked: %d settings files, sound",
                        static_cast<int64_t>(Entries)));

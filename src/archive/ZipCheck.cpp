@@ -6,6 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "Format.h"
 
@@ -320,10 +324,71 @@ TEntrySpan CheckEntry(TStream& Source, const TRecord& R, int64_t DirectoryStart,
 }  // namespace
 
 namespace {
-void CheckEntries(TStream& Archive, const std::vector<TRecord>& Records, int64_t DirectoryStart) {
+// The entries of Records from From up to To, through Source, in order; appends where each
+// one's bytes lie to Spans. Stops before the next entry once Stop is set.
+void CheckEntryRange(TStream& Source, const std::vector<TRecord>& Records, size_t From, size_t To,
+                     int64_t DirectoryStart, const std::atomic<bool>& Stop, std::vector<TEntrySpan>& Spans) {
   TEntryCheckTools Tools;
+  for (size_t I = From; I < To && !Stop; ++I) Spans.push_back(CheckEntry(Source, Records[I], DirectoryStart, Tools));
+}
+
+// Where two or more entries split into two parts whose larger one has the least work: the
+// first entry of the later part. An entry's work, in about the time inflating one byte
+// takes: inflating what it holds, or only summing its bytes when stored (some six times
+// faster), plus its header and its start, which thousands of small entries add up to.
+size_t HalfOfTheWork(const std::vector<TRecord>& Records) {
+  auto Work = [](const TRecord& R) {
+    return int64_t{2048} + (R.Method == MethodStored ? R.UncompressedSize / 6 : R.UncompressedSize);
+  };
+  int64_t Total = 0;
+  for (const TRecord& R : Records) Total += Work(R);
+  size_t Best = 1;
+  int64_t BestLarger = Total;
+  int64_t Before = 0;
+  for (size_t I = 1; I < Records.size(); ++I) {
+    Before += Work(Records[I - 1]);
+    const int64_t Larger = std::max(Before, Total - Before);
+    if (Larger < BestLarger) {
+      Best = I;
+      BestLarger = Larger;
+    }
+  }
+  return Best;
+}
+
+// Every entry's header and data, and that no two entries share bytes. With Second, the
+// later half of the work is checked through it on a thread of its own meanwhile; the
+// difference reported is still the first in the entries' order, as one pass finds it.
+void CheckEntries(TStream& Archive, TStream* Second, const std::vector<TRecord>& Records, int64_t DirectoryStart) {
+  std::atomic<bool> Stop{false};
+  size_t Split = Second && Records.size() >= 2 ? HalfOfTheWork(Records) : Records.size();
+  std::vector<TEntrySpan> Later;
+  std::exception_ptr LaterFailure;
+  std::thread Helper;
+  if (Split < Records.size()) {
+    try {
+      Helper = std::thread([&] {
+        try {
+          CheckEntryRange(*Second, Records, Split, Records.size(), DirectoryStart, Stop, Later);
+        } catch (...) {
+          LaterFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      Split = Records.size();  // no thread to be had: one pass checks them all
+    }
+  }
   std::vector<TEntrySpan> Spans;
-  for (const TRecord& R : Records) Spans.push_back(CheckEntry(Archive, R, DirectoryStart, Tools));
+  try {
+    CheckEntryRange(Archive, Records, 0, Split, DirectoryStart, Stop, Spans);
+  } catch (...) {
+    Stop = true;
+    if (Helper.joinable()) Helper.join();
+    throw;
+  }
+  if (Helper.joinable()) Helper.join();
+  if (LaterFailure) std::rethrow_exception(LaterFailure);
+  Spans.insert(Spans.end(), Later.begin(), Later.end());
   std::sort(Spans.begin(), Spans.end(), [](const TEntrySpan& A, const TEntrySpan& B) { return A.Start < B.Start; });
   for (size_t I = 1; I < Spans.size(); ++I) {
     if (Spans[I].Start < Spans[I - 1].End) Fail(Spans[I].Name, "it overlaps the entry " + Spans[I - 1].Name);
@@ -331,16 +396,16 @@ void CheckEntries(TStream& Archive, const std::vector<TRecord>& Records, int64_t
 }
 }  // namespace
 
-void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected) {
+void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected, TStream* Second) {
   int64_t DirectoryStart = 0;
   const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
   CheckExpected(Records, Expected);
-  CheckEntries(Archive, Records, DirectoryStart);
+  CheckEntries(Archive, Second, Records, DirectoryStart);
 }
 
-size_t CheckZipArchive(TStream& Archive) {
+size_t CheckZipArchive(TStream& Archive, TStream* Second) {
   int64_t DirectoryStart = 0;
   const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
-  CheckEntries(Archive, Records, DirectoryStart);
+  CheckEntries(Archive, Second, Records, DirectoryStart);
   return Records.size();
 }

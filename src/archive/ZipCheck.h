@@ -41,9 +41,12 @@ struct TCvZipExpectedEntry {
 
 // Checks the archive in Archive, which must hold exactly the entries Expected, in that
 // order, with their CRC-32 and sizes. Raises ECvZipCheckFailed at the first difference.
-void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected);
+// Second, when given, is another reader of the same bytes that another thread may use while
+// Archive is read (a reader of its own over the same file): the later entries are then
+// checked through it meanwhile, on a second processor; the result is the same.
+void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected, TStream* Second = nullptr);
 // Checks the archive in Archive as it stands, whoever wrote it (one carried to another
 // computer, say): every check above but the comparison with what a save wrote. Returns how
 // many entries it holds; raises ECvNotAZipArchive for a file that holds no archive and
 // ECvZipCheckFailed at the first difference.
-size_t CheckZipArchive(TStream& Archive);
+size_t CheckZipArchive(TStream& Archive, TStream* Second = nullptr);

@@ -38,3 +38,24 @@ private:
   std::string FFileName;
   TFileHandle FHandle;
 };
+
+// Reads an open file at a position of its own: each read names its offset, so that several
+// such readers over one handle, on several threads too, never move each other's place. The
+// handle's own file position is not used, and each read moves it (the system does so for a
+// handle opened for plain reads): its owner seeks before using it again. Read-only; the
+// handle stays its owner's, who keeps it open while the stream is used.
+class TFileReadAtStream : public TStream {
+public:
+  TFileReadAtStream(const std::string& FileName, HANDLE Handle) : FFileName(FileName), FHandle(Handle) {}
+
+  int32_t Read(void* Buffer, int32_t Count) override;
+  int32_t Write(const void* Buffer, int32_t Count) override;  // raises EStreamError
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;  // raises EStreamError
+  int64_t Size() override;
+
+private:
+  std::string FFileName;
+  HANDLE FHandle;
+  int64_t FPosition = 0;
+};

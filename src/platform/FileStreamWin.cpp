@@ -78,3 +78,34 @@ void TFileStream::SetSize(int64_t NewSize) {
   if (!SetEndOfFile(FHandle.Get())) RaiseLastOSError(Format("Cannot set the size of file \"%s\"", FFileName));
   Seek(Saved < NewSize ? Saved : NewSize, soBeginning);
 }
+
+int32_t TFileReadAtStream::Read(void* Buffer, int32_t Count) {
+  if (Count <= 0) return 0;
+  OVERLAPPED At{};
+  At.Offset = static_cast<DWORD>(static_cast<uint64_t>(FPosition));
+  At.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(FPosition) >> 32);
+  DWORD Done = 0;
+  if (!ReadFile(FHandle, Buffer, static_cast<DWORD>(Count), &Done, &At)) {
+    if (GetLastError() != ERROR_HANDLE_EOF) RaiseLastOSError(Format("Cannot read file \"%s\"", FFileName));
+    Done = 0;
+  }
+  FPosition += Done;
+  return static_cast<int32_t>(Done);
+}
+
+int32_t TFileReadAtStream::Write(const void*, int32_t) { throw EStreamError("The stream is read-only"); }
+
+void TFileReadAtStream::SetSize(int64_t) { throw EStreamError("The stream is read-only"); }
+
+int64_t TFileReadAtStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  const int64_t From = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : Size();
+  if (From + Offset < 0) throw EStreamError(Format("Cannot seek before the start of file \"%s\"", FFileName));
+  FPosition = From + Offset;
+  return FPosition;
+}
+
+int64_t TFileReadAtStream::Size() {
+  LARGE_INTEGER Size;
+  if (!GetFileSizeEx(FHandle, &Size)) RaiseLastOSError(Format("Cannot read the size of file \"%s\"", FFileName));
+  return Size.QuadPart;
+}

@@ -62,17 +62,29 @@ std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint3
   return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
-// "" when the check passes, else "<entry>: <what>".
-std::string Check(const std::string& Bytes, const std::vector<TCvZipExpectedEntry>& Recorded) {
+TMemoryStream StreamOf(const std::string& Bytes) {
   TMemoryStream S;
   S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
-  try {
-    CheckZipArchive(S, Recorded);
-    return std::string();
-  } catch (const ECvZipCheckFailed& Failure) {
-    EXPECT_EQ(std::string(Failure.what()), Failure.Entry() + ": " + Failure.What());
-    return Failure.what();
-  }
+  S.SetPosition(0);
+  return S;
+}
+
+// "" when the check passes, else "<entry>: <what>". The check is made twice, by one reader
+// and by two (the later entries on a second thread), which must give the same answer.
+std::string Check(const std::string& Bytes, const std::vector<TCvZipExpectedEntry>& Recorded) {
+  auto CheckWith = [&](bool TwoReaders) {
+    TMemoryStream S = StreamOf(Bytes), Second = StreamOf(Bytes);
+    try {
+      CheckZipArchive(S, Recorded, TwoReaders ? &Second : nullptr);
+      return std::string();
+    } catch (const ECvZipCheckFailed& Failure) {
+      EXPECT_EQ(std::string(Failure.what()), Failure.Entry() + ": " + Failure.What());
+      return std::string(Failure.what());
+    }
+  };
+  const std::string One = CheckWith(false);
+  EXPECT_EQ(CheckWith(true), One) << "two readers";
+  return One;
 }
 
 // What the save recorded, with the names Names in place of the archive's own.
@@ -127,6 +139,8 @@ TEST(ZipCheck, ASoundArchivePassesAndEachDamageIsNamedWithItsEntry) {
       {"a size the save did not record", [](std::string B) { return B; }, OtherSize, "kvd.ini: its record says CRC-32"},
       {"no end record", [](std::string B) { return B.substr(0, B.size() - 22); }, Names,
        "the archive: it has no end record: the file ends before it"},
+      {"the first entry and the last", [&](std::string B) { return Flip(At[2] + 6)(Flip(DeflatedData + 1000)(B)); },
+       Names, "kvd.ini: "},
   };
   for (const Row& R : Rows) {
     EXPECT_EQ(Check(R.Make(Sound), R.Expected).rfind(R.Found, 0), 0u) << R.Damage << ": " << Check(R.Make(Sound), R.Expected);
@@ -144,12 +158,11 @@ TEST(ZipCheck, AnArchiveAsItStandsIsCheckedWithoutWhatTheSaveWrote) {
   std::vector<uint32_t> At;
   const std::string Sound = ArchiveOf(
       {{"kvd.ini", ZipMethodDeflated, Text}, {"photo.jpg", ZipMethodStored, "stored bytes"}}, At);
-  auto CheckAsItStands = [](const std::string& Bytes, bool& NotAnArchive) -> std::string {
-    TMemoryStream S;
-    S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+  auto CheckAsItStands = [](const std::string& Bytes, bool& NotAnArchive, bool TwoReaders) -> std::string {
+    TMemoryStream S = StreamOf(Bytes), Second = StreamOf(Bytes);
     NotAnArchive = false;
     try {
-      return "sound, " + std::to_string(CheckZipArchive(S));
+      return "sound, " + std::to_string(CheckZipArchive(S, TwoReaders ? &Second : nullptr));
     } catch (const ECvNotAZipArchive& Failure) {
       NotAnArchive = true;
       return Failure.what();
@@ -175,10 +188,12 @@ TEST(ZipCheck, AnArchiveAsItStandsIsCheckedWithoutWhatTheSaveWrote) {
       {"empty", "", "the archive: it has no end record", true},
   };
   for (const auto& R : Rows) {
-    bool NotAnArchive = false;
-    const std::string Found = CheckAsItStands(R.Bytes, NotAnArchive);
-    EXPECT_EQ(Found.rfind(R.Found, 0), 0u) << R.What << ": " << Found;
-    EXPECT_EQ(NotAnArchive, R.NotAnArchive) << R.What;
+    for (const bool TwoReaders : {false, true}) {
+      bool NotAnArchive = false;
+      const std::string Found = CheckAsItStands(R.Bytes, NotAnArchive, TwoReaders);
+      EXPECT_EQ(Found.rfind(R.Found, 0), 0u) << R.What << (TwoReaders ? ", two readers: " : ": ") << Found;
+      EXPECT_EQ(NotAnArchive, R.NotAnArchive) << R.What;
+    }
   }
 }
 

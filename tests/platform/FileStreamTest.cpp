@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <thread>
+
 #include "Exceptions.h"
 #include "FileStream.h"
 #include "TempFolder.h"
@@ -72,4 +74,35 @@ TEST(FileStream, FailuresNameTheFileAndTheReason) {
     EXPECT_THROW(TFileStream(Held, fmCreate), EFCreateError);
   }
   EXPECT_EQ(ReadAll(Held), "x");  // nothing lost
+}
+
+// Readers at positions of their own share one handle, from two threads at once, without
+// moving each other's place; the end gives 0 bytes, a write is refused.
+TEST(FileStream, ReadersAtTheirOwnPositionsShareOneHandle) {
+  TTempFolder Folder("qvfsat");
+  const std::string Path = Folder.Path() + "data.bin";
+  std::string Data(300000, '\0');
+  for (size_t I = 0; I < Data.size(); ++I) Data[I] = static_cast<char>(I * 7 + I / 251);
+  {
+    TFileStream S(Path, fmCreate);
+    S.WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+  }
+  TFileStream File(Path, fmOpenRead | fmShareDenyWrite);
+  std::string Read[2];
+  auto ReadFrom = [&](int Which, int64_t Start) {
+    TFileReadAtStream Reader(Path, File.Handle());
+    Reader.SetPosition(Start);
+    char Piece[1000];
+    int32_t Got;
+    while ((Got = Reader.Read(Piece, sizeof Piece)) > 0) Read[Which].append(Piece, static_cast<size_t>(Got));
+  };
+  std::thread Other(ReadFrom, 1, 150000);
+  ReadFrom(0, 0);
+  Other.join();
+  EXPECT_TRUE(Read[0] == Data) << Read[0].size() << " bytes";
+  EXPECT_TRUE(Read[1] == Data.substr(150000)) << Read[1].size() << " bytes";
+  TFileReadAtStream Reader(Path, File.Handle());
+  EXPECT_EQ(Reader.Size(), 300000);
+  EXPECT_EQ(Reader.Seek(-10, soEnd), 299990);
+  EXPECT_THROW(Reader.WriteBuffer("x", 1), EStreamError);
 }
