@@ -334,7 +334,7 @@ void CheckEntryRange(TStream& Source, const std::vector<TRecord>& Records, size_
 
 // Where two or more entries split into two parts whose larger one has the least work: the
 // first entry of the later part. An entry's work, in about the time inflating one byte
-// takes: inflating what it holds, or only summing its bytes when stored (some six times
+// takes: inflating what it holds, or only summing its bytes when stored (four to eight times
 // faster), plus its header and its start, which thousands of small entries add up to.
 size_t HalfOfTheWork(const std::vector<TRecord>& Records) {
   auto Work = [](const TRecord& R) {
