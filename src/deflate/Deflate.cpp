@@ -3,8 +3,10 @@
 #include "Deflate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CodeLenStream.h"
@@ -262,17 +264,38 @@ void CompressTokens(bool StaticOnly, bool Choose, TSearch& Window, TCvDeflateHel
 // thread and the segments' first windows cost more than they save.
 constexpr int64_t SplitThreshold = 1 << 20;
 
+// Held by the one input of the process that two threads search when the caller leaves the
+// choice to the size. A caller that compresses several files at once (the archive's
+// read-ahead, a worker per file) already keeps the processors busy: a second thread for
+// each large file would only compete for them and hold a split search's memory (segments,
+// records, two more windows: some 5 MB) per file. The bytes are the same either way.
+class TSplitSearchTurn {
+public:
+  TSplitSearchTurn() : FHeld(!Taken.exchange(true)) {}
+  ~TSplitSearchTurn() {
+    if (FHeld) Taken = false;
+  }
+  TSplitSearchTurn(const TSplitSearchTurn&) = delete;
+  TSplitSearchTurn& operator=(const TSplitSearchTurn&) = delete;
+  bool Held() const { return FHeld; }
+
+private:
+  static inline std::atomic<bool> Taken{false};
+  const bool FHeld;
+};
+
 }  // namespace
 
 uint32_t DeflateStaticDynamic(bool StaticOnly, bool Choose, TStream& aSource, TCvDeflateHelper& Settings,
                               TStream& aDest, const TCvDeflateThreads& Threads) {
   TCvDfOutBitStream Bits(&aDest);
   bool Split = Threads.Workers >= 2;
+  std::optional<TSplitSearchTurn> Turn;
   if (Threads.Workers == 0) {
     // The declared size where the caller gave one (a file's is asked of the system once, by
     // the caller), else the stream's; the choice changes the time, never the bytes.
     const int64_t Size = Settings.SourceSize() > 0 ? Settings.SourceSize() : aSource.Size() - aSource.Position();
-    Split = Size >= SplitThreshold;
+    if (Size >= SplitThreshold) Split = Turn.emplace().Held();
   }
   if (!Split) {
     TCvDfInputWindow Window(aSource, Settings.SourceSize(), static_cast<int32_t>(Settings.SlidingWindowSize()),
