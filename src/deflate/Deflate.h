@@ -18,8 +18,8 @@ uint32_t Deflate(TStream* aSource, TStream* aDest, TCvDeflateHelper* aHelper);
 
 // How many threads search the input. The compressed bytes are the same for every choice.
 struct TCvDeflateThreads {
-  // 0: two from a source of 1 MB on (its size from its position at the call), else one;
-  // 1 or 2: that many.
+  // 0: two from a source of 1 MB on (its size from its position at the call) while no other
+  // input of the process has two, else one; 1 or 2: that many.
   int32_t Workers = 0;
   // With two: the bytes per segment that one thread searches ahead (0: the default), and
   // how far a segment's search goes on to meet the next one (-1: the default).
