@@ -93,8 +93,9 @@ private:
   // Runs may begin up to this many segments ahead of the driver's. This bounds the memory:
   // segments from a window behind the driver to Ahead + 2 ahead, the records of the runs up
   // to Ahead ahead (4 bytes per step, at most a segment and the overlap each), and two
-  // windows besides the live one.
-  static constexpr int32_t Ahead = 3;
+  // windows besides the live one. Two ahead keep the second thread as busy as three did
+  // (one is slower: the threads wait for each other), with a run's records and a segment less.
+  static constexpr int32_t Ahead = 2;
   static constexpr int32_t ProgressStep = 65536;
 
   void Moved(int32_t Count) {
