@@ -86,7 +86,7 @@ export_once() {
   [ "$(stat -c %s "$log")" -ge "$logged" ] || logged=0
   local check
   check=$(tail -c +$((logged + 1)) "$log" | grep -o 'Archive written and checked: .*(the check [0-9]* ms)' |
-          tail -n 1 | sed 's/.*(the check \([0-9]*\) ms)/\1/')
+          tail -n 1 | sed 's/.*(the check \([0-9]*\) ms)/\1/') || true
   [ -n "$check" ] || { echo "no 'Archive written and checked' row in $log for this run" >&2; exit 1; }
   echo "$check" >> "$work/$tool.check"
 }
@@ -113,7 +113,8 @@ for name in small man exe random png all generated; do
   else
     "$root/bench/make-installation.sh" "$install" real "$name" >/dev/null
   fi
-  HOME="$wine_home" wine "$exe" "/installdir=$(winpath "$install")" /list 2>/dev/null | tr -d '\r' > "$work/list"
+  HOME="$wine_home" wine "$exe" "/installdir=$(winpath "$install")" /list 2>/dev/null | tr -d '\r' > "$work/list" ||
+    { echo "the exporter's /list of $install failed" >&2; exit 1; }
   cut -f1 "$work/list" > "$work/names"
   files=$(wc -l < "$work/names")
   bytes=$(awk -F'\t' '{ s += $2 } END { print s }' "$work/list")
