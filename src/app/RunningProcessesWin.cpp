@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Archive.h"
+#include "ArchiveErrors.h"
 #include "Files.h"
 #include "Handles.h"
 #include "RunningProcesses.h"
@@ -25,17 +27,6 @@ std::string CanonicalPath(std::string Path) {
     Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
   }
   return Length > 0 && Length < Long.size() ? std::string(Long.data(), Length) : Path;
-}
-
-// The 8.3 short form of an existing file's path, or empty.
-std::string ShortPath(const std::string& Path) {
-  std::vector<char> Short(MAX_PATH);
-  DWORD Length = GetShortPathNameA(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
-  if (Length >= Short.size()) {
-    Short.resize(Length + 1);
-    Length = GetShortPathNameA(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
-  }
-  return Length > 0 && Length < Short.size() ? std::string(Short.data(), Length) : std::string();
 }
 
 // The program file of process Id, or empty when the process cannot be asked.
@@ -60,7 +51,12 @@ std::vector<uint32_t> ProcessesRunningImage(const std::string& ImagePath) {
   // file would open each one, a round trip to the system apiece, hundreds on a busy machine.
   const std::string Canonical = CanonicalPath(ImagePath);
   const std::string LongName = FileNameOf(Canonical);
-  const std::string ShortName = FileNameOf(ShortPath(Canonical));
+  std::string ShortName;
+  try {
+    ShortName = FileNameOf(ShortPathOf(Canonical));
+  } catch (const ECvException&) {
+    // No such file: no process can run it, and the long name alone decides.
+  }
   TFileHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!Snapshot) return Found;
   PROCESSENTRY32 Entry{};
