@@ -36,7 +36,9 @@ struct TCvDfSplitSearch::TRun {
   int64_t ReadPos = 0;  // the source offset its reader takes next: bytes before it may go
   int32_t SufficientLength = 0, LazyLimit = 0, ChainLimit = 0;  // the limits it searches with
   int32_t Generation = 0;
-  std::vector<uint32_t> Steps;
+  // Room for one record per byte from Start to End, and the count of those written.
+  std::unique_ptr<uint32_t[]> Steps;
+  size_t StepCount = 0;
 };
 
 // A window's source: the kept segments from Start on, up to Limit. On the calling thread a
@@ -188,10 +190,7 @@ void TCvDfSplitSearch::FreeSegments() {
 void TCvDfSplitSearch::Retire(size_t K) {
   // A run still searched (one begun before the limits changed) goes at a later meeting.
   if (K >= FRuns.size() || !FRuns[K] || FRuns[K]->State != TRun::Done) return;
-  if (FSpareSteps.size() < 2) {
-    FRuns[K]->Steps.clear();
-    FSpareSteps.push_back(std::move(FRuns[K]->Steps));
-  }
+  if (FSpareSteps.size() < 2) FSpareSteps.push_back(std::move(FRuns[K]->Steps));
   FRuns[K].reset();
 }
 
@@ -307,6 +306,9 @@ TCvDfSplitSearch::TRun& TCvDfSplitSearch::BeginRun(int64_t K) {
   if (!FSpareSteps.empty()) {
     Run.Steps = std::move(FSpareSteps.back());
     FSpareSteps.pop_back();
+  } else {
+    // Pages the search does not reach (where matches cover bytes) are never mapped.
+    Run.Steps = std::make_unique_for_overwrite<uint32_t[]>(StepRoom());
   }
   return Run;
 }
@@ -328,7 +330,7 @@ void TCvDfSplitSearch::Worker() {
     } catch (...) {
       Guard.lock();
       if (!FFailure) FFailure = std::current_exception();
-      Run.Steps.clear();  // a failed run meets no one
+      Run.StepCount = 0;  // a failed run meets no one
     }
     Run.State = TRun::Done;
     FChanged.notify_all();
@@ -381,21 +383,22 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
     const int32_t Skip = static_cast<int32_t>(Run.Start - Base);
     Window.Advance(Skip, Skip);
   }
-  // The driver's moves (see DeflateStaticDynamic), without the tokens.
-  std::vector<uint32_t>& Steps = Run.Steps;
-  // Each step moves on at least one byte: no growth, and pages not reached stay unused.
-  Steps.reserve(static_cast<size_t>(Run.End - Run.Start + 1));
+  // The driver's moves (see DeflateStaticDynamic), without the tokens. Each step moves on
+  // at least one byte, so the records fit the room; they count once the run is done.
+  uint32_t* const Steps = Run.Steps.get();
+  uint32_t* Out = Steps;
   TCvDfMatchInfo Pending;
   TCvDfMatchInfo Found;
   int64_t Pos = Run.Start;
+  const int64_t End = Run.End;
   const int32_t SufficientLength = Run.SufficientLength;
   const int32_t LazyLimit = Run.LazyLimit;
   uint32_t Count = 0;
-  while (Pos < Run.End && Window.KeyLength() == 3) {
+  while (Pos < End && Window.KeyLength() == 3) {
     if ((++Count & 4095) == 0 && FStop) throw TStopped();
     const bool IsFound = Window.FindBestMatch(SufficientLength, Pending.Length, Found);
     if (!IsFound) Found.Length = 0;
-    Steps.push_back(PackStep(Found));
+    *Out++ = PackStep(Found);
     if (IsFound) {
       Pending = Found;
       Window.StepOne();
@@ -414,6 +417,7 @@ void TCvDfSplitSearch::Search(TRun& Run, bool OnCallingThread) {
       ++Pos;
     }
   }
+  Run.StepCount = static_cast<size_t>(Out - Steps);
 }
 
 void TCvDfSplitSearch::GoLive() {
@@ -436,8 +440,8 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
   // Meet the next run: the first step where its state is the driver's.
   while (FNext >= 0 && X >= FNext * S) {
     TRun& Run = Finished(FNext);
-    const std::vector<uint32_t>& Steps = Run.Steps;
-    while (FCursorIndex < Steps.size() && FCursorPos < X) {
+    const uint32_t* const Steps = Run.Steps.get();
+    while (FCursorIndex < Run.StepCount && FCursorPos < X) {
       TCvDfMatchInfo Step;
       UnpackStep(Steps[FCursorIndex++], Step);
       if (Step.Length != 0) {
@@ -454,7 +458,7 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
         ++FCursorPos;
       }
     }
-    if (FCursorIndex < Steps.size() && Run.Generation == FGeneration) {
+    if (FCursorIndex < Run.StepCount && Run.Generation == FGeneration) {
       if (FCursorPos != X || FCursorPending.Length != Pending.Length ||
           (Pending.Length != 0 && FCursorPending.Distance != Pending.Distance)) {
         break;  // not (yet) met: perhaps at a later step
@@ -468,8 +472,8 @@ bool TCvDfSplitSearch::FindBestMatchSlowly(int32_t SufficientLength, const TCvDf
         for (size_t K = 0; K < Below; ++K) Retire(K);
       }
       FSourceRun = &Run;
-      FReplay = Run.Steps.data() + FCursorIndex;
-      FReplayEnd = Run.Steps.data() + Run.Steps.size();
+      FReplay = Steps + FCursorIndex;
+      FReplayEnd = Steps + Run.StepCount;
     } else if (FSourceRun != &Run) {
       // Its records end before meeting the driver: it is of no use.
       std::lock_guard<TCvDfLock> Guard(FLock);

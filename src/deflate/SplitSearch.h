@@ -122,6 +122,8 @@ private:
   // Makes run K, segment K searched with the limits in force now (under the lock).
   TRun& BeginRun(int64_t K);
   void Search(TRun& Run, bool OnCallingThread);
+  // Records a run may write: one per byte of its segment and the overlap.
+  size_t StepRoom() const { return static_cast<size_t>(FParams.SegmentSize) + FParams.Overlap; }
   void Worker();
   void CheckFailure();
 
@@ -148,7 +150,7 @@ private:
   // Memory of freed segments and records, for the next ones: a new block of this size is
   // pages the system maps and clears each time.
   std::vector<std::unique_ptr<uint8_t[]>> FSpareSegments;
-  std::vector<std::vector<uint32_t>> FSpareSteps;
+  std::vector<std::unique_ptr<uint32_t[]>> FSpareSteps;
   std::exception_ptr FFailure;
   // Time the second thread has spent searching. Who searches a run never changes its
   // records, so the split of the work may follow the clock.
