@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -15,8 +16,22 @@
 
 namespace {
 
+// The processors this process may run on: its affinity mask, which a start through
+// "start /affinity" or a job narrows; the system's count if the mask cannot be had. (The
+// toolchain's std::thread::hardware_concurrency answers 0, which made it two always.)
+int32_t ProcessorsOfThisProcess() {
+  DWORD_PTR Process = 0;
+  DWORD_PTR System = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &Process, &System) && Process != 0) {
+    return std::popcount(static_cast<uint64_t>(Process));
+  }
+  SYSTEM_INFO Info;
+  GetSystemInfo(&Info);
+  return static_cast<int32_t>(Info.dwNumberOfProcessors);
+}
+
 TCvReadAheadLimits DefaultLimits() {
-  const int32_t Processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+  const int32_t Processors = ProcessorsOfThisProcess();
   // A file of up to 64 MB goes ahead too, so that a large one keeps a worker's core busy
   // instead of the loop's while the other workers wait.
   return {std::clamp(Processors, 2, 4), 64 << 20, 96 << 20};

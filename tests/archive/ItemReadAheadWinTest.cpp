@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
 #include <thread>
 
@@ -189,4 +191,14 @@ TEST_F(ItemReadAhead, TheProgressOfAFileCompressedAheadIsShownWhileItIsCompresse
   ExpectSame(Loop, Ahead);
   ASSERT_GT(LoopSpan, 40u) << "compressing the file took too little time to tell";
   EXPECT_GT(Span() * 4, LoopSpan) << "the steps came " << Span() << " ms apart, the loop's " << LoopSpan << " ms";
+}
+
+TEST(ItemReadAheadLimits, OneWorkerPerProcessorTheProcessMayUseTwoAtLeastFourAtMost) {
+  // Not the toolchain's std::thread::hardware_concurrency, which answers 0 here: every
+  // machine then had two workers.
+  DWORD_PTR Process = 0;
+  DWORD_PTR System = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &Process, &System));
+  const int Processors = std::popcount(static_cast<uint64_t>(Process));
+  EXPECT_EQ(ItemReadAheadLimits().Workers, std::clamp(Processors, 2, 4)) << Processors << " processors";
 }
