@@ -84,13 +84,22 @@ struct TCompressor {
   bool Ours;
 };
 
+// The settings as the archive gives them: the preset, the size and a progress handler (the
+// compressor keeps the size only with one). The size chooses the tables, never the bytes.
+TCvDeflateHelper ArchiveSettings(char Preset, size_t Size) {
+  TCvDeflateHelper Helper;
+  Helper.SetPreset('0');
+  Helper.SetPreset(Preset);
+  Helper.SetSourceSize(static_cast<int64_t>(Size));
+  Helper.SetOnProgressPercent([](int32_t) {});
+  return Helper;
+}
+
 // Workers 0: as the program chooses (two threads from 1 MB on).
 uint32_t RunOurs(char Preset, int32_t Workers, const TBytes& In, TBytes& Out) {
   TViewStream Source(In);
   TSinkStream Dest(Out);
-  TCvDeflateHelper Helper;
-  Helper.SetPreset('0');
-  Helper.SetPreset(Preset);
+  TCvDeflateHelper Helper = ArchiveSettings(Preset, In.size());
   TCvDeflateThreads Threads;
   Threads.Workers = Workers;
   return Deflate(&Source, &Dest, &Helper, Threads);
@@ -263,9 +272,7 @@ int main(int argc, char** argv) {
         size_t& FN;
       } Dest(Written);
       TViewStream Source(Files[0]);
-      TCvDeflateHelper Helper;
-      Helper.SetPreset('0');
-      Helper.SetPreset(P);
+      TCvDeflateHelper Helper = ArchiveSettings(P, Files[0].size());
       TCvDeflateThreads Threads;
       Threads.Workers = Workers;
       const size_t Before = GCurrent;

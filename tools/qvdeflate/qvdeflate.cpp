@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     TCvDeflateHelper Helper;
     Helper.SetPreset('0');
     Helper.SetPreset(Preset);
+    // As the archive does: the size (which the compressor keeps only with a progress
+    // handler) chooses the tables, never the bytes, so that this program times the
+    // compressor as the archive runs it.
+    Helper.SetSourceSize(Source.Size());
+    Helper.SetOnProgressPercent([](int32_t) {});
     TMemoryStream Dest;
     const uint32_t Crc = Deflate(&Source, &Dest, &Helper, Threads);
 
