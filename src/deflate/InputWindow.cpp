@@ -9,7 +9,26 @@
 #include "DeflateHelper.h"
 #include "Exceptions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Heads[I] = Heads[I] > Delta ? Heads[I] - Delta : 0 for every head: a saturating
+// subtraction, which SSE2 does for eight heads in one instruction (the compiler's own
+// translation of the loop takes four). It runs over all heads at every slide.
+void RebaseHeads(uint16_t* Heads, int32_t Count, uint16_t Delta) {
+  int32_t I = 0;
+#if defined(__SSE2__)
+  const __m128i D = _mm_set1_epi16(static_cast<short>(Delta));
+  for (; I + 8 <= Count; I += 8) {
+    __m128i* At = reinterpret_cast<__m128i*>(Heads + I);
+    _mm_storeu_si128(At, _mm_subs_epu16(_mm_loadu_si128(At), D));
+  }
+#endif
+  for (; I < Count; ++I) Heads[I] = Heads[I] > Delta ? static_cast<uint16_t>(Heads[I] - Delta) : 0;
+}
 
 inline uint16_t Load16(const uint8_t* P) {
   uint16_t V;
@@ -115,15 +134,11 @@ void TCvDfInputWindow::Slide() {
   // Heads before the new buffer start become empty: with heads one above the index, a
   // saturating subtraction does exactly that (and keeps Empty empty). Chain links are
   // distances and stay as they are.
-  auto Rebase = [Delta](uint16_t* Heads, int32_t Count) {
-    const uint16_t D = static_cast<uint16_t>(Delta);
-    for (int32_t I = 0; I < Count; ++I) Heads[I] = Heads[I] > D ? static_cast<uint16_t>(Heads[I] - D) : 0;
-  };
-  Rebase(FHead.get(), HashSize);
+  RebaseHeads(FHead.get(), HashSize, static_cast<uint16_t>(Delta));
   // Positions not yet inserted lie after the window start and stay in the buffer.
   FInsertedUpTo = std::max(FInsertedUpTo - Delta, 0);
   if (FFour) {
-    Rebase(FFour->Head.get(), 1 << FFour->HashBits);
+    RebaseHeads(FFour->Head.get(), 1 << FFour->HashBits, static_cast<uint16_t>(Delta));
   }
   Refill();
 }
