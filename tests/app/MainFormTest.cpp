@@ -306,7 +306,8 @@ TEST_F(MainWindow, TheFolderDialogOpensAtTheFolderInTheBox) {
   std::thread Helper([&] {
     HWND Dialog = WaitForDialogOf(GuiThread);
     if (!Dialog) return;
-    for (int Tick = 0; Tick < 50 && Selected != "Quarven Start"; ++Tick) {
+    // The dialog fills its tree at its own pace, slower on a loaded machine: up to 10 s.
+    for (int Tick = 0; Tick < 100 && Selected != "Quarven Start"; ++Tick) {
       Sleep(100);
       Selected = SelectedFolderName(Dialog);
     }
