@@ -73,7 +73,9 @@ TEST(Ldsysutl, TemporaryFolderAndNewTemporaryFile) {
   EXPECT_EQ(Name[Name.find_last_of('\\') + 1], '$');
   EXPECT_TRUE(FileExists(Name));
   EXPECT_EQ(FileSizeOf(Name), 0);
-  EXPECT_NE(MakeTempFileName(), Name);  // the first still exists, so the next is another
+  const std::string Next = MakeTempFileName();
+  EXPECT_NE(Next, Name);  // the first still exists, so the next is another
+  if (!Next.empty()) DeleteFileA(Next.c_str());
   DeleteFileA(Name.c_str());
 }
 

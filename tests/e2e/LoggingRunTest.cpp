@@ -103,6 +103,7 @@ TEST_F(ProgramWithLogging, TheLogTellsTheExportsStoryAtItsLevels) {
   CloseHandle(CreateFileW(Unnamed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   TProgramRun Partial = Export("story.QvZip");
   CloseHandle(Writer);
+  DeleteFileW(Unnamed.c_str());  // the folder's clean-up goes by ANSI names and cannot reach it
   ASSERT_EQ(Partial.ExitCode, 3u) << Partial.Out << Partial.Err;
   // A failed run: the archive's folder does not exist.
   TProgramRun Failed = RunProgram(Program, "/installdir=\"" + InstallDir + "\" /silent /archive=\"" + Folder->Path() +
