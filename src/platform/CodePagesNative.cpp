@@ -1,4 +1,5 @@
 // One code page outside Windows: no conversion, ASCII upper case.
+#include "CodePageText.h"
 #include "CodePages.h"
 
 bool FileApisAreAnsi() { return false; }
@@ -10,4 +11,9 @@ std::string AnsiUpperCase(std::string Text) {
     if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
   }
   return Text;
+}
+
+const TCodePageText& SystemCodePage() {
+  static const TCodePageText Page = TCodePageText::SingleByte(1252);
+  return Page;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CodePageText.h"
 #include "CodePages.h"
 
 bool FileApisAreAnsi() { return AreFileApisANSI() != FALSE; }
@@ -38,4 +39,19 @@ std::string Utf8Of(const std::wstring& Text) {
   std::string Result(static_cast<size_t>(Length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Length, nullptr, nullptr);
   return Result;
+}
+
+const TCodePageText& SystemCodePage() {
+  // The file functions convert paths with the ANSI code page, which cannot change while
+  // the process runs: asked once.
+  static const TCodePageText Page = [] {
+    const UINT Acp = GetACP();
+    if (Acp == CP_UTF8) return TCodePageText::Utf8();
+    CPINFO Info{};
+    if (GetCPInfo(Acp, &Info) && Info.MaxCharSize == 2) {
+      return TCodePageText::DoubleByte(Acp, [](unsigned P, uint8_t B) { return IsDBCSLeadByteEx(P, B) != FALSE; });
+    }
+    return TCodePageText::SingleByte(Acp);
+  }();
+  return Page;
 }

@@ -3,16 +3,14 @@
 
 #include <string>
 
+// The folder and name of a path, and its trailing backslash, are walked by characters in
+// the path module; the callers of this one use them too.
+#include "Paths.h"
+
 // True when Path names an existing folder (the empty text names none).
 bool DirectoryExists(const std::string& Path);
 // True when Path names an existing file; a folder of that name does not count.
 bool FileExists(const std::string& Path);
-// Path with a backslash added when it does not already end with one.
-std::string IncludeTrailingBackslash(const std::string& Path);
-// The folder part of Path up to and with its last backslash or slash; empty when it has none.
-std::string FolderOf(const std::string& Path);
-// The name part of Path after its last backslash or slash; all of Path when it has none.
-std::string FileNameOf(const std::string& Path);
 
 #if defined(_WIN32)
 // The full path of the running program's own file, however long. Raises EInOutError when

@@ -1,11 +1,17 @@
-// Paths as text and as the system names them: what kind of path a text is, its root, whether
-// it lies in a folder, and which folder it is whatever its name. Every module asks here.
+// Paths as text and as the system names them: what kind of path a text is, its root, its
+// folder and name, whether it lies in a folder, and which folder it is whatever its name.
+// Every module asks here. A path is walked by the characters of the system code page: in a
+// double-byte page the second byte of a character can be 0x5C, the value of '\', and is
+// never a separator (the Japanese 表 is 0x95 0x5C).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "CodePageText.h"
 
 // "C:" at its start (a drive letter and a colon).
 bool HasDrive(const std::string& Path);
@@ -19,15 +25,38 @@ bool IsFullPath(const std::string& Path);
 bool HasDriveOrNetworkPart(const std::string& Path);
 // The drive ("C:") or the server and share ("\\srv\share") of a full folder path: what a
 // value rooted at "\" goes after. Empty for other paths.
-std::string DriveOrShareOf(const std::string& Folder);
+std::string DriveOrShareOf(const std::string& Folder, const TCodePageText& Page = SystemCodePage());
 // Name in Folder: Folder and Name with one backslash between them. A bare drive ("C:")
 // gets none: "C:" + "x" is "C:x", the name in that drive's current folder, as the system
 // reads it (a backslash would make it the drive's root). An empty Folder leaves Name.
-std::string JoinPath(const std::string& Folder, const std::string& Name);
+std::string JoinPath(const std::string& Folder, const std::string& Name, const TCodePageText& Page = SystemCodePage());
 // True when Path lies in Folder or below it (compared without regard to case, on whole
 // folder names).
-bool IsInFolder(const std::string& Path, const std::string& Folder);
+bool IsInFolder(const std::string& Path, const std::string& Folder, const TCodePageText& Page = SystemCodePage());
 
+// The place of the last character of Path that is one of Separators (single-byte
+// characters, "\\/" by default); npos when there is none.
+size_t LastSeparatorOf(std::string_view Path, std::string_view Separators = "\\/",
+                       const TCodePageText& Page = SystemCodePage());
+// The place of the first character at or after From (the start of a character) that is one
+// of Separators; npos when there is none.
+size_t NextSeparatorOf(std::string_view Path, size_t From, std::string_view Separators = "\\/",
+                       const TCodePageText& Page = SystemCodePage());
+// True when the last character of Path is one of Separators.
+bool EndsWithSeparator(std::string_view Path, std::string_view Separators = "\\",
+                       const TCodePageText& Page = SystemCodePage());
+// Path with a backslash added when its last character is not one.
+std::string IncludeTrailingBackslash(const std::string& Path, const TCodePageText& Page = SystemCodePage());
+// Path without its last character when that is a backslash.
+std::string ExcludeTrailingBackslash(const std::string& Path, const TCodePageText& Page = SystemCodePage());
+// The folder part of Path up to and with its last backslash or slash; empty when it has none.
+std::string FolderOf(const std::string& Path, const TCodePageText& Page = SystemCodePage());
+// The name part of Path after its last backslash or slash; all of Path when it has none.
+std::string FileNameOf(const std::string& Path, const TCodePageText& Page = SystemCodePage());
+// Path with every character From (a single-byte character: '/' or '\') made To.
+std::string ReplaceSeparators(std::string Path, char From, char To, const TCodePageText& Page = SystemCodePage());
+// The length of Path as Windows counts it against its limits: UTF-16 units.
+size_t PathLengthOf(std::string_view Path, const TCodePageText& Page = SystemCodePage());
 #if defined(_WIN32)
 // The root of Path's drive ("C:\"), after making it full against the current folder; empty
 // for a network path or one the system cannot expand.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CodePageText.h"
 #include "CodePages.h"
 
 TEST(CodePages, BytesBelow0x80AreTheSameCharactersInEveryOemAndAnsiCodePage) {
@@ -28,4 +29,24 @@ TEST(CodePages, BytesBelow0x80AreTheSameCharactersInEveryOemAndAnsiCodePage) {
     EXPECT_EQ(OemTextToAnsi(Text), System);
   }
   EXPECT_EQ(OemTextToAnsi(""), "");
+}
+
+// The character rule the portable code and its native tests take for each double-byte page
+// is the system's own: the same lead bytes, and the same number of UTF-16 units for a path.
+TEST(CodePages, KnownLeadBytesAndLengthsAreTheSystems) {
+  for (unsigned CodePage : {932u, 936u, 949u, 950u}) {
+    ASSERT_TRUE(IsValidCodePage(CodePage)) << CodePage;
+    SCOPED_TRACE(testing::Message() << "code page " << CodePage);
+    const TCodePageText Known = TCodePageText::Known(CodePage);
+    std::string Text;
+    for (unsigned B = 1; B < 0x100; ++B) {
+      EXPECT_EQ(Known.IsLeadByte(static_cast<uint8_t>(B)), IsDBCSLeadByteEx(CodePage, static_cast<BYTE>(B)) != FALSE)
+          << std::hex << B;
+      // Every lead byte with a trail of 0x5C, then an ASCII letter: one character each.
+      if (Known.IsLeadByte(static_cast<uint8_t>(B))) Text += {static_cast<char>(B), '\\', 'a'};
+    }
+    EXPECT_EQ(Known.Utf16Length(Text), WideOf(Text, CodePage).size());
+  }
+  // The process's own page is one of these machines' tables.
+  EXPECT_EQ(SystemCodePage().Number(), GetACP());
 }

@@ -52,3 +52,101 @@ TEST(Paths, ANameJoinsItsFolderWithOneBackslashButNotABareDrive) {
   };
   for (const auto& R : Rows) EXPECT_EQ(JoinPath(R.Folder, R.Name), R.Joined) << R.Folder << " + " << R.Name;
 }
+
+// Paths in the double-byte code pages, where the second byte of a character can be 0x5C
+// ('\') or an ASCII letter, and in UTF-8: split, ended and measured by characters.
+namespace {
+struct TPageRow {
+  unsigned Page;
+  const char* Path;
+  const char* Folder;  // FolderOf
+  const char* Name;    // FileNameOf
+  bool EndsWithBackslash;
+  size_t Utf16Units;
+};
+// 表 (932) 95 5C, ソ (932) 83 5C, 乗 (936) 81 5C, 么 (950) A4 5C, 갂 (949) 81 41.
+const TPageRow PageRows[] = {
+    {932, "C:\\Q\\\x95\x5C", "C:\\Q\\", "\x95\x5C", false, 6},
+    {932, "C:\\Q\\\x95\x5C\\", "C:\\Q\\\x95\x5C\\", "", true, 7},
+    {932, "\x95\x5C.ini", "", "\x95\x5C.ini", false, 5},
+    {932, "samples\\\x83\x5C\x83t\x83g.xml", "samples\\", "\x83\x5C\x83t\x83g.xml", false, 15},
+    {936, "D:\\\x81\x5C\\a\x81\x5C", "D:\\\x81\x5C\\", "a\x81\x5C", false, 7},
+    {950, "\\\\srv\\\xA4\x5C\\x.ini", "\\\\srv\\\xA4\x5C\\", "x.ini", false, 13},
+    {949, "C:\\\x81\x41\\\x81\x41.ini", "C:\\\x81\x41\\", "\x81\x41.ini", false, 10},
+    // The page of one byte per character reads the same bytes as two characters each.
+    {1252, "C:\\Q\\\x95\x5C", "C:\\Q\\\x95\x5C", "", true, 7},
+    // UTF-8: é two bytes, 表 three, 😀 four (two UTF-16 units).
+    {65001, "C:\\caf\xC3\xA9\\\xE8\xA1\xA8\\\xF0\x9F\x98\x80.ini", "C:\\caf\xC3\xA9\\\xE8\xA1\xA8\\",
+     "\xF0\x9F\x98\x80.ini", false, 16},
+};
+}  // namespace
+
+TEST(Paths, SplitEndedAndMeasuredByTheCharactersOfEachCodePage) {
+  for (const TPageRow& R : PageRows) {
+    const TCodePageText Page = TCodePageText::Known(R.Page);
+    SCOPED_TRACE(testing::Message() << R.Page << ": " << testing::PrintToString(std::string(R.Path)));
+    EXPECT_EQ(FolderOf(R.Path, Page), R.Folder);
+    EXPECT_EQ(FileNameOf(R.Path, Page), R.Name);
+    EXPECT_EQ(EndsWithSeparator(R.Path, "\\", Page), R.EndsWithBackslash);
+    EXPECT_EQ(IncludeTrailingBackslash(R.Path, Page), R.EndsWithBackslash ? std::string(R.Path) : R.Path + std::string("\\"));
+    EXPECT_EQ(ExcludeTrailingBackslash(IncludeTrailingBackslash(R.Path, Page), Page),
+              R.EndsWithBackslash ? std::string(R.Path).substr(0, std::string(R.Path).size() - 1) : std::string(R.Path));
+    EXPECT_EQ(PathLengthOf(R.Path, Page), R.Utf16Units);
+  }
+}
+
+TEST(Paths, JoinsSharesFoldersAndSeparatorsByCharacters) {
+  const TCodePageText Page = TCodePageText::Known(932);
+  EXPECT_EQ(JoinPath("C:\\Q\\\x95\x5C", "a.ini", Page), "C:\\Q\\\x95\x5C\\a.ini");
+  EXPECT_EQ(DriveOrShareOf("\\\\\x95\x5C\\\x83\x5C\\x", Page), "\\\\\x95\x5C\\\x83\x5C");
+  EXPECT_EQ(ReplaceSeparators("samples\\\x97\x5C\x92\xE8\x95\x5C.xml", '\\', '/', Page),
+            "samples/\x97\x5C\x92\xE8\x95\x5C.xml");
+  EXPECT_EQ(ReplaceSeparators("a/\x95\x5C/b", '/', '\\', Page), "a\\\x95\x5C\\b");
+  EXPECT_EQ(NextSeparatorOf("\x95\x5C\\x", 0, "\\", Page), 2u);
+  EXPECT_EQ(LastSeparatorOf("a:\x95\x5C", "\\:", Page), 1u);
+  // A folder whose last character ends in 0x5C holds only the paths below it.
+  EXPECT_TRUE(IsInFolder("C:\\Q\\\x95\x5C\\a.ini", "C:\\Q\\\x95\x5C", Page));
+  EXPECT_FALSE(IsInFolder("C:\\Q\\\x95\x5C" "a\\b.ini", "C:\\Q\\\x95\x5C", Page));
+}
+
+TEST(CodePageText, LettersFoldOnlyWhereTheyAreCharactersOfTheirOwn) {
+  const struct {
+    unsigned Page;
+    const char *A, *B;
+    bool Same;
+    const char* Upper;  // of A
+  } Rows[] = {
+      {932, "\x83\x41.ini", "\x83\x61.INI", false, "\x83\x41.INI"},  // ア.ini and ヂ.INI
+      {932, "\x83\x61.ini", "\x83\x61.INI", true, "\x83\x61.INI"},   // ヂ keeps its 0x61
+      {936, "\xA9\x41", "\xA9\x61", false, "\xA9\x41"},
+      {949, "\x81\x61x", "\x81\x41X", false, "\x81\x61X"},  // 갵x and 갂X
+      {950, "\xA1\x42", "\xA1\x62", false, "\xA1\x42"},
+      {1252, "\x83\x41", "\x83\x61", true, "\x83\x41"},  // two characters each: Aa
+      {65001, "caf\xC3\xA9", "CAF\xC3\xA9", true, "CAF\xC3\xA9"},
+      // A lead byte that begins a character in one text and the same byte ending one in the
+      // other: different characters.
+      {932, "a\x83\x41", "\x83\x41" "a", false, "A\x83\x41"},
+  };
+  for (const auto& R : Rows) {
+    const TCodePageText Page = TCodePageText::Known(R.Page);
+    SCOPED_TRACE(testing::Message() << R.Page << ": " << testing::PrintToString(std::string(R.A)));
+    EXPECT_EQ(SameIgnoringAsciiCase(R.A, R.B, Page), R.Same);
+    EXPECT_EQ(UpperCaseAsciiLetters(R.A, Page), R.Upper);
+  }
+}
+
+TEST(CodePageText, BrokenSequencesAreTakenByteByByte) {
+  const TCodePageText Utf8 = TCodePageText::Utf8();
+  const std::string Rows[] = {"\xE8\xA1", "\xE8" "a\xA8", "\xC0\xAF", "\xF5\x80\x80\x80", "\x80"};
+  for (const std::string& Text : Rows) {
+    SCOPED_TRACE(testing::PrintToString(Text));
+    EXPECT_EQ(Utf8.CharLengthAt(Text, 0), 1u);
+    EXPECT_EQ(Utf8.Utf16Length(Text), Text.size());
+  }
+  const TCodePageText Japanese = TCodePageText::Known(932);
+  EXPECT_EQ(Japanese.CharLengthAt(std::string_view("\x95\0", 2), 0), 1u);  // a NUL ends no character
+  EXPECT_FALSE(Japanese.IsLeadByte('\\'));
+  // A lead byte at the end is a byte of its own: the walk never reads past the text.
+  EXPECT_EQ(FileNameOf("C:\\\x95", Japanese), "\x95");
+  EXPECT_FALSE(Japanese.IsLeadByte(0xA1));  // half-width katakana: one byte each
+}

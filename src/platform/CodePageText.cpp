@@ -1,0 +1,101 @@
+// The character rule of a code page, and the folding of ASCII letters by characters.
+#include "CodePageText.h"
+
+namespace {
+// Lead bytes as Windows gives them (IsDBCSLeadByteEx) for the double-byte pages.
+bool IsKnownLeadByte(unsigned Page, uint8_t Byte) {
+  switch (Page) {
+    case 932: return (Byte >= 0x81 && Byte <= 0x9F) || (Byte >= 0xE0 && Byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return Byte >= 0x81 && Byte <= 0xFE;
+    default: return false;
+  }
+}
+
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+}  // namespace
+
+TCodePageText TCodePageText::SingleByte(unsigned Number) {
+  TCodePageText Page;
+  Page.FNumber = Number;
+  Page.FLength.fill(1);
+  return Page;
+}
+
+TCodePageText TCodePageText::DoubleByte(unsigned Number, bool (*IsLead)(unsigned, uint8_t)) {
+  TCodePageText Page = SingleByte(Number);
+  // Below 0x80 a byte is always an ASCII character of its own, whatever a table says.
+  for (unsigned B = 0x80; B < 0x100; ++B) {
+    if (IsLead(Number, static_cast<uint8_t>(B))) Page.FLength[B] = 2;
+  }
+  return Page;
+}
+
+TCodePageText TCodePageText::Utf8() {
+  TCodePageText Page = SingleByte(65001);
+  Page.FUtf8 = true;
+  // 0xC0, 0xC1 and 0xF5 up begin no sequence that a converter accepts: bytes of their own.
+  for (unsigned B = 0xC2; B <= 0xDF; ++B) Page.FLength[B] = 2;
+  for (unsigned B = 0xE0; B <= 0xEF; ++B) Page.FLength[B] = 3;
+  for (unsigned B = 0xF0; B <= 0xF4; ++B) Page.FLength[B] = 4;
+  return Page;
+}
+
+TCodePageText TCodePageText::Known(unsigned Number) {
+  if (Number == 65001) return Utf8();
+  if (Number == 932 || Number == 936 || Number == 949 || Number == 950) return DoubleByte(Number, IsKnownLeadByte);
+  return SingleByte(Number);
+}
+
+size_t TCodePageText::CheckedLength(std::string_view Text, size_t At, size_t N) const {
+  if (At + N > Text.size()) return 1;
+  if (!FUtf8) return Text[At + 1] == '\0' ? 1 : N;
+  for (size_t K = 1; K < N; ++K) {
+    if ((static_cast<uint8_t>(Text[At + K]) & 0xC0) != 0x80) return 1;
+  }
+  return N;
+}
+
+size_t TCodePageText::Utf16Length(std::string_view Text) const {
+  size_t Units = 0;
+  for (size_t I = 0; I < Text.size();) {
+    const size_t N = CharLengthAt(Text, I);
+    Units += N == 4 ? 2 : 1;  // beyond the first 65,536 characters: a surrogate pair
+    I += N;
+  }
+  return Units;
+}
+
+bool TCodePageText::IsAscii(std::string_view Text) {
+  for (char C : Text) {
+    if (static_cast<uint8_t>(C) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string UpperCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
+  for (size_t I = 0; I < Text.size();) {
+    const size_t N = Page.CharLengthAt(Text, I);
+    if (N == 1) Text[I] = UpperAscii(Text[I]);
+    I += N;
+  }
+  return Text;
+}
+
+bool SameIgnoringAsciiCase(std::string_view A, std::string_view B, const TCodePageText& Page) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size();) {
+    // Both texts must begin a character of the same length here: a lead byte in one and a
+    // byte of its own in the other are different characters even when the bytes agree.
+    const size_t N = Page.CharLengthAt(A, I);
+    if (N != Page.CharLengthAt(B, I)) return false;
+    if (N == 1) {
+      if (UpperAscii(A[I]) != UpperAscii(B[I])) return false;
+    } else if (A.substr(I, N) != B.substr(I, N)) {
+      return false;
+    }
+    I += N;
+  }
+  return true;
+}
