@@ -37,6 +37,12 @@ std::string FolderInBox(const std::string& Text) {
   return Folder;
 }
 
+std::string InstallFolderInBox(const std::string& Text, const TCodePageText& Page) {
+  // The box may end in a character whose second byte is that of '\' (the Japanese 表):
+  // that is no backslash, and the folder still needs one.
+  return IncludeTrailingBackslash(FolderInBox(Text), Page);
+}
+
 const TGlyph& OpenFolderGlyph() {
   // 14 x 14, 16 colours; the olive of the bottom-left pixel is transparent.
   static const TGlyph Glyph{
@@ -166,8 +172,7 @@ void TMain::DirBtnClick() {
 }
 
 void TMain::OkBtnClick() {
-  std::string InstallFolder = FolderInBox(QvPath().Text());
-  if (InstallFolder.empty() || InstallFolder.back() != '\\') InstallFolder += '\\';
+  const std::string InstallFolder = InstallFolderInBox(QvPath().Text());
   // The log tells this run's story from its first export on; a window closed without one
   // adds nothing to it.
   LogRunStart("window");

@@ -2,6 +2,7 @@
 // enables OK only while that folder holds kvd.exe (else a line says why).
 #pragma once
 
+#include "CodePageText.h"
 #include "Forms.h"
 
 class TMain : public TForm {
@@ -48,3 +49,6 @@ std::string FolderHintText(const std::string& Folder);
 // The folder that the box's Text names: without the spaces around it and without the
 // double quotes around it that a copied path carries.
 std::string FolderInBox(const std::string& Text);
+// The installation folder that OK exports from: the folder in the box, with a final
+// backslash after its last character (Text is in the code page Page).
+std::string InstallFolderInBox(const std::string& Text, const TCodePageText& Page = SystemCodePage());

@@ -244,6 +244,27 @@ TEST_F(MainWindow, OkIsEnabledExactlyWhileTheFolderHoldsKvdExe) {
   SetCurrentDirectoryA(Saved);
 }
 
+TEST(MainWindowFolder, OkExportsFromTheFolderInTheBoxWithABackslashAfterItsLastCharacter) {
+  const struct {
+    unsigned Page;
+    std::string Text, Folder;
+  } Rows[] = {
+      {1252, "C:\\Q", "C:\\Q\\"},
+      {1252, " \"C:\\Q\\\" ", "C:\\Q\\"},
+      // The last character's second byte is that of '\': 表 in 932, 功 in 950.
+      {932, "C:\\Q\\\x95\x5C", "C:\\Q\\\x95\x5C\\"},
+      {932, "\"C:\\Q\\\x95\x5C\"", "C:\\Q\\\x95\x5C\\"},
+      {932, "C:\\Q\\\x95\x5C\\", "C:\\Q\\\x95\x5C\\"},
+      {936, "C:\\Q\\\x81\x5C", "C:\\Q\\\x81\x5C\\"},
+      {949, "C:\\Q\\\x81\x41", "C:\\Q\\\x81\x41\\"},
+      {950, "C:\\Q\\\xA5\x5C", "C:\\Q\\\xA5\x5C\\"},
+      {65001, "C:\\Q\\\xE8\xA1\xA8", "C:\\Q\\\xE8\xA1\xA8\\"},
+  };
+  for (const auto& R : Rows) {
+    EXPECT_EQ(InstallFolderInBox(R.Text, TCodePageText::Known(R.Page)), R.Folder) << R.Page << " '" << R.Text << "'";
+  }
+}
+
 TEST_F(MainWindow, BrowseButtonOpensTheFolderDialogAndIsReleasedAfterCancel) {
   TTempFolder Root("qvbrowse");
   Type(Root.Path() + "typed");
