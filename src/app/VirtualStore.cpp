@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "Paths.h"
 #include "TextCompare.h"
 
 namespace {
@@ -223,11 +224,10 @@ bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBes
   return Image.IsImage && Image.IsX86 && !Level;
 }
 
-std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData) {
-  if (Folder.size() < 3 || Folder[1] != ':' || Folder[2] != '\\' || !std::isalpha(static_cast<unsigned char>(Folder[0]))) {
-    return std::string();
-  }
-  std::string Store = LocalAppData;
-  if (Store.empty() || Store.back() != '\\') Store += '\\';
-  return Store + "VirtualStore" + Folder.substr(2);
+std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData,
+                                 const TCodePageText& Page) {
+  if (!HasDrive(Folder) || Folder.size() < 3 || Folder[2] != '\\') return std::string();
+  // A local application data folder whose last character ends in the byte of '\' (the
+  // Japanese 表, in a user's name) has no backslash after it yet.
+  return IncludeTrailingBackslash(LocalAppData, Page) + "VirtualStore" + Folder.substr(2);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "CodePageText.h"
+
 // What the headers and resources of a program image say.
 struct TImageFacts {
   bool IsImage = false;                 // a readable Windows program image
@@ -50,8 +52,9 @@ bool IsVirtualizedImage(const TImageFacts& Image, const std::string& ManifestBes
 // Folder's counterpart in the VirtualStore of LocalAppData: the path without its drive
 // under "<LocalAppData>\VirtualStore" ("C:\Program Files\Quarven\" gives
 // "<LocalAppData>\VirtualStore\Program Files\Quarven\"). Empty for a path without a drive
-// letter (a network path is never virtualized).
-std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData);
+// letter (a network path is never virtualized). Both are text of the code page Page.
+std::string VirtualStoreFolderOf(const std::string& Folder, const std::string& LocalAppData,
+                                 const TCodePageText& Page = SystemCodePage());
 
 #if defined(_WIN32)
 // True when the manifest holds a requestedExecutionLevel element, as the system's XML

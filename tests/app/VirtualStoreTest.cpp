@@ -216,3 +216,29 @@ TEST(VirtualStore, FoldersAndTheirVirtualStoreCounterparts) {
             "C:\\users\\ann\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Quarven");
   EXPECT_EQ(VirtualStoreFolderOf("\\\\server\\share\\Quarven\\", Local), "");
 }
+
+TEST(VirtualStore, AStoreFolderEndingInACharacterOfSeveralBytesGetsItsOwnBackslash) {
+  const struct {
+    unsigned Page;
+    std::string User;  // a character of the page, as the last of the user's name
+  } Rows[] = {
+      {932, "\x95\x5C"},    // 表
+      {936, "\x81\x5C"},
+      {949, "\x81\x41"},    // second byte 'A'
+      {950, "\xA5\x5C"},    // 功
+      {65001, "\xE8\xA1\xA8"},
+      {1252, "\xE9"},
+  };
+  for (const auto& R : Rows) {
+    const TCodePageText Page = TCodePageText::Known(R.Page);
+    // The local application data folder moved to one named after the user.
+    const std::string Local = "D:\\Profiles\\" + R.User;
+    EXPECT_EQ(VirtualStoreFolderOf("C:\\Program Files\\" + R.User + "\\", Local, Page),
+              Local + "\\VirtualStore\\Program Files\\" + R.User + "\\")
+        << R.Page;
+    // Given with its backslash, the folder keeps just that one.
+    EXPECT_EQ(VirtualStoreFolderOf("C:\\Program Files\\" + R.User, Local + "\\", Page),
+              Local + "\\VirtualStore\\Program Files\\" + R.User)
+        << R.Page;
+  }
+}
