@@ -1,8 +1,6 @@
 // The export: base-folder choice, collection and save, and the texts the user reads.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "ArchiveErrors.h"
 #include "ArchiveSave.h"
 #include "ArchiveTarget.h"
@@ -113,8 +111,7 @@ std::string VirtualStoreNotExportedNote(const std::string& InstallFolder, const 
 int UseVirtualStoreCopies(TCvArchive& Archive, const std::string& StoreFolder) {
   int Used = 0;
   for (const std::string& Name : VirtualStoreCopies(StoreFolder)) {
-    std::string Path = StoreFolder + Name;
-    std::replace(Path.begin(), Path.end(), '/', '\\');
+    const std::string Path = ReplaceSeparators(StoreFolder + Name, '/', '\\');
     // The copy is what Quarven reads, in the original's place or beside the originals;
     // either way under the name the file has in the settings folder.
     const int Index = Archive.Items().IndexOf(Name);
@@ -199,7 +196,8 @@ TLeftOutFile LeftOutFileOf(TCvArchive& Archive, TCvArchiveItem* Item, TCvErrorCl
     const std::string Path = IsFullPath(Item->DiskPath) ? Item->DiskPath : JoinPath(Archive.BaseDirectory(), Item->DiskPath);
     File.Folder = FolderOf(Path);
   }
-  std::replace(File.NameOnDisk.begin(), File.NameOnDisk.end(), '\\', '/');
+  // The name on disk is UTF-8, whatever the system's code page.
+  File.NameOnDisk = ReplaceSeparators(File.NameOnDisk, '\\', '/', TCodePageText::Utf8());
   std::string OtherName;
   if (ErrorClass == ecCorvala && ErrorCode == CvErrDuplicateName && Item) {
     // Stored names compare without regard to case: a.ini and A.ini, or two names the code

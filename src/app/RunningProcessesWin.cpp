@@ -17,9 +17,8 @@
 namespace {
 // Path as one spelling of its file: full, with backslashes, in its long form. The long
 // form needs the file to exist; otherwise the full path is as far as it goes.
-std::string CanonicalPath(std::string Path) {
-  std::replace(Path.begin(), Path.end(), '/', '\\');
-  Path = FullPathOf(Path);
+std::string CanonicalPath(const std::string& Given) {
+  const std::string Path = FullPathOf(ReplaceSeparators(Given, '/', '\\'));
   std::vector<char> Long(MAX_PATH);
   DWORD Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
   if (Length >= Long.size()) {

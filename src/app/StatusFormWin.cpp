@@ -1,6 +1,4 @@
 // The progress window: its layout, and the export run on its first paint.
-#include <algorithm>
-
 #include "ArchiveErrors.h"
 #include "Dialogs.h"
 #include "Files.h"
@@ -128,9 +126,10 @@ void TStatus::FormPaint() {
 
 void TStatus::ShowItemStarted(const TCvArchiveItem& Item) {
   FShownItem = &Item;
-  std::string Name = Item.StoredName();
-  std::replace(Name.begin(), Name.end(), '/', '\\');
-  // The file's name comes last: a line too long loses its folders, not the name.
+  const std::string Name = ReplaceSeparators(Item.StoredName(), '/', '\\');
+  // The file's name comes last: a line too long loses its folders, not the name. The label
+  // shortens it itself (SS_PATHELLIPSIS), on the text as UTF-16, so that it cuts between
+  // characters, never inside a character of two bytes.
   ActivityLabel().SetText("Adding to " + FileNameOf(ArchivePath) + ": " + Name);
 }
 
