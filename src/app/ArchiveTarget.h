@@ -6,9 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "CodePageText.h"
 #include "Exceptions.h"
-#include "FileReplacement.h"
-#include "Handles.h"
 
 // A place for the archive that the command line or the user must change: unattended, the
 // program exits as for bad arguments.
@@ -17,20 +16,32 @@ public:
   using Exception::Exception;
 };
 
+// The longest archive path this program writes in full, and the longest folder for one:
+// beside the target lie its lock file (the target's name followed by ".lock") and the new
+// archive, first written as QVZxxxx.tmp; every path must fit in MAX_PATH - 1 characters.
+// Windows counts these limits in UTF-16 units of the converted path, not in bytes of the
+// code page: a Japanese character is two bytes and one unit, a CJK one in UTF-8 three and one.
+constexpr size_t LongestArchivePath = 259 - 5;
+constexpr size_t LongestArchiveFolder = 259 - 11;
+
+// Why Target, or the temporary file beside it, is longer than the system's path buffers
+// hold, in the words the user reads ("The path ... is too long for this program (at most N
+// characters): choose a shorter folder ..."); empty when both fit. Lengths are UTF-16 units
+// of Target as Page spells it, which the message calls characters: they are one each but
+// for the rare characters outside the Basic Multilingual Plane, which are two.
+std::string ArchivePathLengthProblem(const std::string& Target, const TCodePageText& Page = SystemCodePage());
+
+#if defined(_WIN32)
+#include "FileReplacement.h"
+#include "Handles.h"
+
 // Raises Exception with a message that names the file, the cause and what to do when the
 // archive cannot be written at Target: not a full path, no such folder, or an old archive
 // there that cannot be replaced (read-only, open in another program, a folder).
 void CheckArchiveTarget(const std::string& Target);
 
-// The longest archive path this program writes in full, and the longest folder for one:
-// beside the target lie its lock file (the target's name followed by ".lock") and the new
-// archive, first written as QVZxxxx.tmp; every path must fit in MAX_PATH - 1 characters.
-constexpr size_t LongestArchivePath = 259 - 5;
-constexpr size_t LongestArchiveFolder = 259 - 11;
-
-// Raises EInOutError when Target, or the temporary file beside it, is longer than the
-// system's path buffers hold: "The path ... is too long for this program (at most N
-// characters): choose a shorter folder". Part of CheckArchiveTarget.
+// Raises EInOutError (ERROR_FILENAME_EXCED_RANGE) with ArchivePathLengthProblem's message
+// when it has one. Part of CheckArchiveTarget.
 void CheckArchivePathLength(const std::string& Target);
 
 // The comment every archive of this program carries ("Quarven settings, MoveQUARVENFiles
@@ -78,3 +89,4 @@ std::string ArchiveLockName(const std::string& Target);
 // file stays one the system deletes, and the message says why (as CheckArchiveTarget's do).
 void PutArchiveInPlace(TNewFileUntilPublished& NewFile, const std::string& Target,
                        const std::function<void()>& BeforeEachAttempt);
+#endif

@@ -124,19 +124,8 @@ void CheckArchiveTarget(const std::string& Target) {
 }
 
 void CheckArchivePathLength(const std::string& Target) {
-  const std::string Folder = FolderOf(Target);
-  const bool FolderTooLong = Folder.size() > LongestArchiveFolder;
-  if (!FolderTooLong && Target.size() <= LongestArchivePath) return;
-  // Longer paths would be cut short by the system's buffers: a file of a garbled name, or a
-  // folder said not to exist. A folder too long is named first: a shorter name alone would
-  // not help.
-  const bool TargetTooLong = !FolderTooLong;
-  const std::string Path = TargetTooLong ? Target : Folder + "QVZxxxx.tmp";
-  throw EInOutError(Format("The path \"%s\" is too long for this program (at most %d characters): choose a shorter "
-                           "folder for the archive, then export again.%s",
-                           Path, static_cast<int>(TargetTooLong ? LongestArchivePath : LongestArchiveFolder + 11),
-                           TargetTooLong ? "" : " The archive is first written there as a temporary file."),
-                    ERROR_FILENAME_EXCED_RANGE);
+  const std::string Problem = ArchivePathLengthProblem(Target);
+  if (!Problem.empty()) throw EInOutError(Problem, ERROR_FILENAME_EXCED_RANGE);
 }
 
 std::string ArchiveCommentOfThisProgram() { return std::string(ArchiveCommentStart) + QV_VERSION_NUMBER; }
