@@ -234,11 +234,14 @@ int RunUnattended(const TCommandLine& Line) {
   }
   if (!Line.Verify.empty()) return VerifyArchive(FullPathOf(Line.Verify), Tell);
   const std::string Folder = IncludeTrailingBackslash(Line.InstallDir);
+  // kvd.exe in the folder must fit in MAX_PATH - 1, which Windows counts in UTF-16 units
+  // (a Japanese character is two bytes and one unit); the message calls them characters.
   const size_t Longest = MAX_PATH - 1 - std::string(MainApplicationExe).size();
-  if (Folder.size() > Longest) {
+  const size_t Length = PathLengthOf(Folder);
+  if (Length > Longest) {
     Tell.Error(Format("The folder \"%s\" has a path of %d characters, too long for this program (at most %d): "
                       "give a shorter path to the same folder (a mapped drive, say).",
-                      Line.InstallDir, static_cast<int>(Folder.size()), static_cast<int>(Longest)),
+                      Line.InstallDir, static_cast<int>(Length), static_cast<int>(Longest)),
                CommandLineUsage());
     return ExitBadArguments;
   }
