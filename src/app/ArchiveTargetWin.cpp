@@ -16,7 +16,6 @@
 #include "Paths.h"
 #include "SystemErrors.h"
 #include "QvVersion.h"
-#include "TextCompare.h"
 #include "ZipRecords.h"
 
 namespace {
@@ -137,10 +136,10 @@ void CheckTargetIsArchive(const std::string& Target) {
   TFileStream File(Target, std::move(Handle));
   try {
     if (CarriesThisProgramsComment(File)) return;
-    const std::string Extension = ".QvZip";
-    const std::string Name = LongPathOf(Target);  // its 8.3 name has another extension
-    const bool OurName = Name.size() >= Extension.size() &&
-                         SameTextIgnoringCase(Name.substr(Name.size() - Extension.size()), Extension);
+    // Its long name: the 8.3 one has another extension.
+    const std::string Name = FileNameOf(LongPathOf(Target));
+    const size_t Dot = LastSeparatorOf(Name, ".");
+    const bool OurName = Dot != std::string::npos && SameIgnoringAsciiCase(std::string_view(Name).substr(Dot), ".QvZip");
     unsigned char Start[4] = {};
     File.SetPosition(0);
     const int32_t Read = File.Read(Start, sizeof Start);

@@ -1,13 +1,15 @@
 // Parsing of the unattended-mode switches.
 #include "CommandLine.h"
 
+#include "CodePageText.h"
 #include "QvVersion.h"
-#include "TextCompare.h"
 
 namespace {
 // True when Argument is the switch Name ("/silent"), or Name followed by "=" and a value.
+// The names are ASCII and read alike in every locale and code page: only a to z fold, and
+// the byte after a matching name begins a character (no ASCII byte is a lead byte).
 bool IsSwitch(const std::string& Argument, const std::string& Name, std::string* Value) {
-  if (Argument.size() < Name.size() || !SameTextIgnoringCase(std::string_view(Argument).substr(0, Name.size()), Name)) {
+  if (Argument.size() < Name.size() || !SameIgnoringAsciiCase(std::string_view(Argument).substr(0, Name.size()), Name)) {
     return false;
   }
   if (!Value) return Argument.size() == Name.size();
