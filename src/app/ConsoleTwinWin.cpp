@@ -43,7 +43,12 @@ void SayOnError(const std::wstring& Text) {
   if (GetConsoleMode(Err, &Mode)) {
     WriteConsoleW(Err, Line.data(), static_cast<DWORD>(Line.size()), &Written, nullptr);
   } else {
-    const std::string Ansi(Line.begin(), Line.end());  // the messages here are ASCII but for the path
+    // A file or pipe gets the text in the system's code page, as the window program writes
+    // its own: the path may hold any character (cut to its low byte, 表 would read "h").
+    const int Length = static_cast<int>(Line.size());
+    const int Size = WideCharToMultiByte(CP_ACP, 0, Line.data(), Length, nullptr, 0, nullptr, nullptr);
+    std::string Ansi(Size > 0 ? static_cast<size_t>(Size) : 0, '\0');
+    if (Size > 0) WideCharToMultiByte(CP_ACP, 0, Line.data(), Length, Ansi.data(), Size, nullptr, nullptr);
     WriteFile(Err, Ansi.data(), static_cast<DWORD>(Ansi.size()), &Written, nullptr);
   }
 }

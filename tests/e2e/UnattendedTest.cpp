@@ -291,6 +291,20 @@ TEST_F(Unattended, TheConsoleTwinPassesOnTheProgramsOutputAndExitCode) {
   EXPECT_NE(Scripted.Out.find("errorlevel 0"), std::string::npos) << Scripted.Out;
 }
 
+// Alone in a folder, the twin says that it cannot start the window program; with its
+// standard error redirected, the folder's name comes in the system's code page.
+TEST_F(Unattended, TheConsoleTwinAloneNamesItsFolderInTheCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the folder's name is written for code page 1252";
+  // The euro sign is 0x80 in 1252; cut to its low byte, U+20AC would read 0xAC.
+  const std::string Alone = Out->AddFolder("twin \x80");
+  const std::string Twin = Alone + "MoveQUARVENFiles.com";
+  ASSERT_TRUE(CopyFileA((TestProgramFolder() + "MoveQUARVENFiles.com").c_str(), Twin.c_str(), TRUE));
+  const TProgramRun Run = RunProgram(Twin, "/?");
+  EXPECT_EQ(Run.ExitCode, 1u);
+  EXPECT_EQ(Run.Err, "MoveQUARVENFiles.com cannot start \"" + Alone +
+                         "MoveQUARVENFiles.exe\" (system error 2): it must lie in the same folder.\r\n");
+}
+
 TEST_F(Unattended, DataFolderConfiguredInKvdIniIsTheOneExported) {
   TTempFolder Data("qvdata");
   Data.AddFile("elsewhere.xml", "<e/>");
