@@ -1,31 +1,34 @@
 // String operations for tagged text, separators and lists.
 #include "Strngutl.h"
 
-#include <algorithm>
-
 #include "Exceptions.h"
 #include "TextCompare.h"
 #include "UnitTesting.h"
 #include "Utility.h"
 
 namespace {
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
 char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
-bool IsLowerAsciiLetter(char C) { return C >= 'a' && C <= 'z'; }
-
-std::string LowerCaseAscii(std::string Text) {
-  for (char& C : Text) C = LowerAscii(C);
-  return Text;
+// The letters are single-byte characters only: in a double-byte page the second byte of a
+// character can be 0x61 (ヂ is 83 61 in 932) and is no letter.
+bool IsLowerAsciiLetter(std::string_view Text, size_t At, size_t Length) {
+  return Length == 1 && Text[At] >= 'a' && Text[At] <= 'z';
+}
+// The character starting at From, or from the next character start after it: a 1-based
+// offset may point into a double-byte character.
+size_t CharacterStartAtOrAfter(std::string_view Text, size_t From, const TCodePageText& Page) {
+  size_t At = 0;
+  while (At < From && At < Text.size()) At += Page.CharLengthAt(Text, At);
+  return At;
 }
 
 // Finds StartTag from the 0-based index From, then EndTag behind it. On success gives the
 // index of StartTag and of the first byte behind EndTag.
 bool FindTagPair(const std::string& Text, const std::string& StartTag, const std::string& EndTag, size_t From,
-                 size_t& StartAt, size_t& EndBehind) {
+                 size_t& StartAt, size_t& EndBehind, const TCodePageText& Page) {
   if (StartTag.empty() || EndTag.empty()) return false;
-  size_t S = Text.find(StartTag, From);
+  size_t S = FindText(Text, StartTag, CharacterStartAtOrAfter(Text, From, Page), Page);
   if (S == std::string::npos) return false;
-  size_t E = Text.find(EndTag, S + StartTag.size());
+  size_t E = FindText(Text, EndTag, S + StartTag.size(), Page);
   if (E == std::string::npos) return false;
   StartAt = S;
   EndBehind = E + EndTag.size();
@@ -44,15 +47,19 @@ std::string FirstNonBlankLine(const std::string& Text) {
   }
 }
 
-int CountOccurrences(const std::string& Text, const std::string& SubText) {
+int CountOccurrences(const std::string& Text, const std::string& SubText, const TCodePageText& Page) {
   if (SubText.empty()) return 0;
   int Count = 0;
-  for (size_t P = Text.find(SubText); P != std::string::npos; P = Text.find(SubText, P + SubText.size())) ++Count;
+  for (size_t P = FindText(Text, SubText, 0, Page); P != std::string::npos;
+       P = FindText(Text, SubText, P + SubText.size(), Page)) {
+    ++Count;
+  }
   return Count;
 }
 
-void SplitAtFirst(const std::string& Text, const std::string& Separator, std::string& Before, std::string& After) {
-  size_t P = Separator.empty() ? std::string::npos : Text.find(Separator);
+void SplitAtFirst(const std::string& Text, const std::string& Separator, std::string& Before, std::string& After,
+                  const TCodePageText& Page) {
+  size_t P = Separator.empty() ? std::string::npos : FindText(Text, Separator, 0, Page);
   if (P == std::string::npos) {
     Before = Text;
     After.clear();
@@ -63,35 +70,38 @@ void SplitAtFirst(const std::string& Text, const std::string& Separator, std::st
 }
 
 std::string ReplaceTaggedSection(const std::string& Text, const std::string& StartTag, const std::string& EndTag,
-                                 const std::string& Replacement) {
+                                 const std::string& Replacement, const TCodePageText& Page) {
   size_t StartAt = 0, EndBehind = 0;
-  if (!FindTagPair(Text, StartTag, EndTag, 0, StartAt, EndBehind)) return Text;
+  if (!FindTagPair(Text, StartTag, EndTag, 0, StartAt, EndBehind, Page)) return Text;
   return Text.substr(0, StartAt) + Replacement + Text.substr(EndBehind);
 }
 
 std::string ReplaceTagContent(const std::string& Text, const std::string& StartTag, const std::string& EndTag,
-                              const std::string& NewContent, int Offset) {
+                              const std::string& NewContent, int Offset, const TCodePageText& Page) {
   size_t StartAt = 0, EndBehind = 0;
-  if (Offset < 1 || !FindTagPair(Text, StartTag, EndTag, static_cast<size_t>(Offset - 1), StartAt, EndBehind)) {
+  if (Offset < 1 || !FindTagPair(Text, StartTag, EndTag, static_cast<size_t>(Offset - 1), StartAt, EndBehind, Page)) {
     return Text;
   }
   return Text.substr(0, StartAt) + StartTag + NewContent + EndTag + Text.substr(EndBehind);
 }
 
 std::string ExtractTagContentFrom(const std::string& Text, const std::string& StartTag, const std::string& EndTag,
-                                  int& Offset) {
+                                  int& Offset, const TCodePageText& Page) {
   Assert(Offset >= 1, "Assertion failure");
   Assert(!StartTag.empty() && !EndTag.empty(), "Assertion failure");
   size_t StartAt = 0, EndBehind = 0;
-  if (!FindTagPair(Text, StartTag, EndTag, static_cast<size_t>(Offset - 1), StartAt, EndBehind)) return std::string();
+  if (!FindTagPair(Text, StartTag, EndTag, static_cast<size_t>(Offset - 1), StartAt, EndBehind, Page)) {
+    return std::string();
+  }
   size_t ContentAt = StartAt + StartTag.size();
   Offset = static_cast<int>(EndBehind) + 1;
   return Text.substr(ContentAt, EndBehind - EndTag.size() - ContentAt);
 }
 
-std::string ExtractTagContent(const std::string& Text, const std::string& StartTag, const std::string& EndTag) {
+std::string ExtractTagContent(const std::string& Text, const std::string& StartTag, const std::string& EndTag,
+                              const TCodePageText& Page) {
   int Offset = 1;
-  return ExtractTagContentFrom(Text, StartTag, EndTag, Offset);
+  return ExtractTagContentFrom(Text, StartTag, EndTag, Offset, Page);
 }
 
 std::string PadLeft(const std::string& Text, char PadChar, int Width) {
@@ -104,66 +114,86 @@ bool IsWhiteSpaceChar(char Ch) {
   return (Code >= 9 && Code <= 13) || Code == 32;
 }
 
-std::string TitleCase(const std::string& Text) {
-  std::string R = LowerCaseAscii(Text);
+std::string TitleCase(const std::string& Text, const TCodePageText& Page) {
+  std::string R = LowerCaseAsciiLetters(Text, Page);
   bool Capitalise = true;
-  for (char& Ch : R) {
-    if (IsLowerAsciiLetter(Ch)) {
-      if (Capitalise) Ch = UpperAscii(Ch);
+  ForEachCharacter(R, Page, [&](size_t At, size_t N) {
+    if (IsLowerAsciiLetter(R, At, N)) {
+      if (Capitalise) R[At] = UpperAscii(R[At]);
       Capitalise = false;
     } else {
-      Capitalise = IsWhiteSpaceChar(Ch) || Ch == '(' || Ch == '/';
+      Capitalise = N == 1 && (IsWhiteSpaceChar(R[At]) || R[At] == '(' || R[At] == '/');
     }
-  }
+    return true;
+  });
   return R;
 }
 
-std::string CapitalizeFirstLetter(const std::string& Text) {
-  std::string R = LowerCaseAscii(Text);
-  auto First = std::find_if(R.begin(), R.end(), IsLowerAsciiLetter);
-  if (First != R.end()) *First = UpperAscii(*First);
+std::string CapitalizeFirstLetter(const std::string& Text, const TCodePageText& Page) {
+  std::string R = LowerCaseAsciiLetters(Text, Page);
+  ForEachCharacter(R, Page, [&](size_t At, size_t N) {
+    if (!IsLowerAsciiLetter(R, At, N)) return true;
+    R[At] = UpperAscii(R[At]);
+    return false;
+  });
   return R;
 }
 
-std::string RemoveChars(const std::string& Text, const std::string& Chars) {
+std::string RemoveChars(const std::string& Text, const std::string& Chars, const TCodePageText& Page) {
   std::string R;
   R.reserve(Text.size());
-  for (char C : Text) {
-    if (Chars.find(C) == std::string::npos) R += C;
-  }
+  ForEachCharacter(Text, Page, [&](size_t At, size_t N) {
+    const std::string_view Char = std::string_view(Text).substr(At, N);
+    if (!IsOneOfCharacters(Char, Chars, Page)) R += Char;
+    return true;
+  });
   return R;
 }
 
-TStringList SplitOnAnyChar(const std::string& Text, const std::string& Delimiters) {
+TStringList SplitOnAnyChar(const std::string& Text, const std::string& Delimiters, const TCodePageText& Page) {
   TStringList Result;
-  size_t Start = 0;  // 0-based here; Stop is the index of the delimiter ending the piece
-  do {
-    size_t Stop = Text.size();
-    for (char D : Delimiters) {
-      size_t P = Text.find(D, Start);
-      if (P != std::string::npos) Stop = std::min(Stop, P);
-    }
-    if (Start < Stop) Result.push_back(Text.substr(Start, Stop - Start));
-    Start = Stop + 1;
-  } while (Start < Text.size());
+  size_t Start = 0;  // the first byte of the piece being read
+  ForEachCharacter(Text, Page, [&](size_t At, size_t N) {
+    if (!IsOneOfCharacters(std::string_view(Text).substr(At, N), Delimiters, Page)) return true;
+    if (Start < At) Result.push_back(Text.substr(Start, At - Start));
+    Start = At + N;
+    return true;
+  });
+  if (Start < Text.size()) Result.push_back(Text.substr(Start));
   return Result;
 }
 
-int LastPosOf(const std::string& Text, const std::string& Separator) {
+namespace {
+// True when Text is exactly one character of Page.
+bool IsOneCharacter(const std::string& Text, const TCodePageText& Page) {
+  return !Text.empty() && Page.CharLengthAt(Text, 0) == Text.size();
+}
+}  // namespace
+
+int LastPosOf(const std::string& Text, const std::string& Separator, const TCodePageText& Page) {
+  if (IsOneCharacter(Separator, Page)) {
+    // Found only where it is a character of Text: the second byte of 表 is no '\'.
+    const size_t Last = FindLastText(Text, Separator, Page);
+    return static_cast<int>(Last == std::string::npos ? Text.size() : Last) + 1;
+  }
+  // A longer separator: the first occurrence in the text's bytes reversed, as it always was.
   std::string Reversed(Text.rbegin(), Text.rend());
   size_t P = Separator.empty() ? std::string::npos : Reversed.find(Separator);
   int Position = P == std::string::npos ? 0 : static_cast<int>(P) + 1;
   return static_cast<int>(Text.size()) + 1 - Position;
 }
 
-std::string TextBeforeLast(const std::string& Text, const std::string& Separator) {
-  return LeftText(Text, LastPosOf(Text, Separator) - 1);
+std::string TextBeforeLast(const std::string& Text, const std::string& Separator, const TCodePageText& Page) {
+  return LeftText(Text, LastPosOf(Text, Separator, Page) - 1);
 }
 
-std::string TextAfterLast(const std::string& Text, const std::string& Separator) {
-  int P = LastPosOf(Text, Separator);
+std::string TextAfterLast(const std::string& Text, const std::string& Separator, const TCodePageText& Page) {
+  int P = LastPosOf(Text, Separator, Page);
   if (P == static_cast<int>(Text.size()) + 1) return Text;
-  return Text.substr(static_cast<size_t>(P));
+  // Behind the whole separator: a double-byte separator has a second byte to step over.
+  const size_t Behind = IsOneCharacter(Separator, Page) ? static_cast<size_t>(P) - 1 + Separator.size()
+                                                          : static_cast<size_t>(P);
+  return Text.substr(Behind);
 }
 
 std::string JoinStrings(const std::string& Separator, const TStringList& Values, bool IncludeEmpty) {

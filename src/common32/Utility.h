@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePageText.h"
 #include "Exceptions.h"
 
 // A condition after which the program cannot go on; the message is a complete sentence
@@ -22,12 +23,17 @@ void SetProgramFolder(const std::string& Folder);
 void UtilityFinalize();
 
 bool IsNotBlank(const std::string& S);
-// Index (0-based) of the first byte of Buffer equal to any byte of Chars, or -1.
-int ScanForAny(const char* Buffer, int BufferLength, const char* Chars, int CharsLength);
-int FirstPosOfAny(const std::string& S, const std::string& Chars);
+// The text helpers walk characters of Page (the system's code page unless one is given): a
+// separator or a character of Chars is found only where it is a character of the text, not
+// in the second byte of a double-byte character ('\' is the second byte of 表 in 932).
+// Index (0-based) of the first character of Buffer that is one of the characters of Chars,
+// or -1.
+int ScanForAny(const char* Buffer, int BufferLength, const char* Chars, int CharsLength,
+               const TCodePageText& Page = SystemCodePage());
+int FirstPosOfAny(const std::string& S, const std::string& Chars, const TCodePageText& Page = SystemCodePage());
 std::string LeftText(const std::string& S, int Count);
 std::string RightText(const std::string& S, int Count);
-std::string TextBefore(const std::string& S, const std::string& Separator);
-std::string TextAfter(const std::string& S, const std::string& Separator);
-void SplitText(const std::string& S, char Delimiter, TStringArray& Parts);
+std::string TextBefore(const std::string& S, const std::string& Separator, const TCodePageText& Page = SystemCodePage());
+std::string TextAfter(const std::string& S, const std::string& Separator, const TCodePageText& Page = SystemCodePage());
+void SplitText(const std::string& S, char Delimiter, TStringArray& Parts, const TCodePageText& Page = SystemCodePage());
 std::string JoinText(const std::string& A, const std::string& B, const std::string& Separator);

@@ -14,6 +14,16 @@ bool IsKnownLeadByte(unsigned Page, uint8_t Byte) {
 }
 
 char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
+// True when Text holds Sub at At (a character's start) and the match ends where a character
+// of Text ends, so that it takes no byte of a character it does not hold whole.
+bool MatchesWholeCharactersAt(std::string_view Text, std::string_view Sub, size_t At, const TCodePageText& Page) {
+  if (Text.compare(At, Sub.size(), Sub) != 0) return false;
+  size_t End = At;
+  while (End < At + Sub.size()) End += Page.CharLengthAt(Text, End);
+  return End == At + Sub.size();
+}
 }  // namespace
 
 TCodePageText TCodePageText::SingleByte(unsigned Number) {
@@ -83,6 +93,15 @@ std::string UpperCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
   return Text;
 }
 
+std::string LowerCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
+  for (size_t I = 0; I < Text.size();) {
+    const size_t N = Page.CharLengthAt(Text, I);
+    if (N == 1) Text[I] = LowerAscii(Text[I]);
+    I += N;
+  }
+  return Text;
+}
+
 bool SameIgnoringAsciiCase(std::string_view A, std::string_view B, const TCodePageText& Page) {
   if (A.size() != B.size()) return false;
   for (size_t I = 0; I < A.size();) {
@@ -98,4 +117,32 @@ bool SameIgnoringAsciiCase(std::string_view A, std::string_view B, const TCodePa
     I += N;
   }
   return true;
+}
+
+size_t FindText(std::string_view Text, std::string_view Sub, size_t From, const TCodePageText& Page) {
+  if (From > Text.size()) return std::string_view::npos;
+  if (Sub.empty()) return From;
+  for (size_t I = From; I + Sub.size() <= Text.size(); I += Page.CharLengthAt(Text, I)) {
+    if (MatchesWholeCharactersAt(Text, Sub, I, Page)) return I;
+  }
+  return std::string_view::npos;
+}
+
+size_t FindLastText(std::string_view Text, std::string_view Sub, const TCodePageText& Page) {
+  size_t Last = std::string_view::npos;
+  if (Sub.empty()) return Last;
+  for (size_t At = FindText(Text, Sub, 0, Page); At != std::string_view::npos;
+       At = FindText(Text, Sub, At + Page.CharLengthAt(Text, At), Page)) {
+    Last = At;
+  }
+  return Last;
+}
+
+bool IsOneOfCharacters(std::string_view Char, std::string_view Set, const TCodePageText& Page) {
+  bool Found = false;
+  ForEachCharacter(Set, Page, [&](size_t At, size_t N) {
+    Found = Set.substr(At, N) == Char;
+    return !Found;
+  });
+  return Found;
 }

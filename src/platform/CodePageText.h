@@ -70,5 +70,17 @@ const TCodePageText& SystemCodePage();
 // Text with the letters a to z made upper case where they are characters of their own; a
 // byte of a character of several bytes is never changed, whatever its value.
 std::string UpperCaseAsciiLetters(std::string Text, const TCodePageText& Page = SystemCodePage());
+// The same with the letters A to Z made lower case.
+std::string LowerCaseAsciiLetters(std::string Text, const TCodePageText& Page = SystemCodePage());
 // True when A and B are the same characters, the letters a to z and A to Z taken as equal.
 bool SameIgnoringAsciiCase(std::string_view A, std::string_view B, const TCodePageText& Page = SystemCodePage());
+
+// The place of the first match of Sub in Text at or after From (the start of a character);
+// npos when there is none, From itself for an empty Sub. A match begins and ends on
+// characters of Text: a backslash is not found in 表 (95 5C in 932), nor "a\x95" in "a表".
+size_t FindText(std::string_view Text, std::string_view Sub, size_t From = 0,
+                const TCodePageText& Page = SystemCodePage());
+// The place of the last such match; npos when there is none or Sub is empty.
+size_t FindLastText(std::string_view Text, std::string_view Sub, const TCodePageText& Page = SystemCodePage());
+// True when the character Char (all of its bytes) is one of the characters of Set.
+bool IsOneOfCharacters(std::string_view Char, std::string_view Set, const TCodePageText& Page = SystemCodePage());

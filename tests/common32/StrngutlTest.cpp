@@ -110,3 +110,59 @@ TEST(Strngutl, RegistersItsSelfTestWhichRunsThroughTheRegistry) {
   EXPECT_NO_THROW(TestRegistry()->DoUnitTests());
   UnitTestingFinalize();
 }
+
+// In a double-byte page the second byte of a character can be '\' (表 is 95 5C in 932), '/'
+// is never one, and a letter can be (ア is 83 41, ヂ 83 61): such a byte is neither a
+// separator nor a letter. UTF-8 characters are taken whole too.
+TEST(Strngutl, TextIsWalkedByTheCharactersOfEachCodePage) {
+  const struct {
+    unsigned Page;
+    std::string Text;
+    std::string TitleCased, Capitalized, WithoutBackslashes, BeforeLastBackslash, AfterLastBackslash, Pieces;
+  } Rows[] = {
+      {932, "c:\\q\\\x95\x5C", "C:\\q\\\x95\x5C", "C:\\q\\\x95\x5C", "c:q\x95\x5C", "c:\\q", "\x95\x5C",
+       "[c:][q][\x95\x5C]"},
+      {932, "\x83\x61 b", "\x83\x61 B", "\x83\x61 B", "\x83\x61 b", "\x83\x61 b", "\x83\x61 b", "[\x83\x61 b]"},
+      {932, "\x83\x41x\\Y", "\x83\x41x\\y", "\x83\x41X\\y", "\x83\x41xY", "\x83\x41x", "Y", "[\x83\x41x][Y]"},
+      {936, "a\x81\x5C", "A\x81\x5C", "A\x81\x5C", "a\x81\x5C", "a\x81\x5C", "a\x81\x5C", "[a\x81\x5C]"},
+      {949, "\x81\x61" "a", "\x81\x61" "a", "\x81\x61" "A", "\x81\x61" "a", "\x81\x61" "a", "\x81\x61" "a",
+       "[\x81\x61" "a]"},
+      {950, "\xA4\x5C\\x", "\xA4\x5C\\x", "\xA4\x5C\\X", "\xA4\x5Cx", "\xA4\x5C", "x", "[\xA4\x5C][x]"},
+      // One byte per character: the same bytes are two characters each.
+      {1252, "\x83\x61\\b", "\x83" "a\\b", "\x83" "A\\b", "\x83" "ab", "\x83" "a", "b", "[\x83" "a][b]"},
+      {65001, "\xE8\xA1\xA8\\caf\xC3\xA9", "\xE8\xA1\xA8\\caf\xC3\xA9", "\xE8\xA1\xA8\\Caf\xC3\xA9",
+       "\xE8\xA1\xA8" "caf\xC3\xA9", "\xE8\xA1\xA8", "caf\xC3\xA9", "[\xE8\xA1\xA8][caf\xC3\xA9]"},
+  };
+  for (const auto& R : Rows) {
+    const TCodePageText Page = TCodePageText::Known(R.Page);
+    SCOPED_TRACE(testing::Message() << R.Page << ": " << testing::PrintToString(R.Text));
+    EXPECT_EQ(TitleCase(R.Text, Page), R.TitleCased);
+    EXPECT_EQ(CapitalizeFirstLetter(R.Text, Page), R.Capitalized);
+    EXPECT_EQ(RemoveChars(R.Text, "\\", Page), R.WithoutBackslashes);
+    EXPECT_EQ(TextBeforeLast(R.Text, "\\", Page), R.BeforeLastBackslash);
+    EXPECT_EQ(TextAfterLast(R.Text, "\\", Page), R.AfterLastBackslash);
+    std::string Pieces;
+    for (const std::string& Piece : SplitOnAnyChar(R.Text, "\\", Page)) Pieces += "[" + Piece + "]";
+    EXPECT_EQ(Pieces, R.Pieces);
+  }
+}
+
+TEST(Strngutl, DoubleByteSeparatorsAndTagsAreWholeCharacters) {
+  const TCodePageText Japanese = TCodePageText::Known(932);
+  // 表 as the separator: found whole, and the text after it starts behind both of its bytes.
+  EXPECT_EQ(LastPosOf("a\x95\x5C" "b\x95\x5C" "c", "\x95\x5C", Japanese), 5);
+  EXPECT_EQ(TextAfterLast("a\x95\x5C" "b\x95\x5C" "c", "\x95\x5C", Japanese), "c");
+  EXPECT_EQ(TextBeforeLast("a\x95\x5C" "b\x95\x5C" "c", "\x95\x5C", Japanese), "a\x95\x5C" "b");
+  EXPECT_EQ(RemoveChars("\x95\x5C\\a\x83\x41", "\x95\x5C" "A", Japanese), "\\a\x83\x41");
+  EXPECT_EQ(SplitOnAnyChar("x\x95\x5Cy", "\x95\x5C", Japanese), (TStringList{"x", "y"}));
+  EXPECT_EQ(CountOccurrences("\x95\x5C\\\x95\x5C\\", "\\", Japanese), 2);
+  EXPECT_EQ(CountOccurrences("\x83\x41\x83\x41", "A", Japanese), 0);
+  std::string Before, After;
+  SplitAtFirst("\x95\x5C\\x", "\\", Before, After, Japanese);
+  EXPECT_EQ(Before + "|" + After, "\x95\x5C|x");
+  // A tag that starts with a letter is not found in the second byte of ア (83 41).
+  EXPECT_EQ(ReplaceTaggedSection("\x83\x41[x]A[y]", "A[", "]", "", Japanese), "\x83\x41[x]");
+  EXPECT_EQ(ExtractTagContent("\x83\x41" "x" "A" "y" "B", "A", "B", Japanese), "y");
+  // An offset inside a double-byte character starts at the next character.
+  EXPECT_EQ(ReplaceTagContent("\x83\x41" "A" "B", "A", "B", "z", 2, Japanese), "\x83\x41" "AzB");
+}

@@ -49,3 +49,21 @@ TEST(TextHelpers, SplitKeepsEmptyElementsAndSkipsBlankText) {
     EXPECT_EQ(Parts, R.Expected) << "'" << R.Text << "'";
   }
 }
+
+// The second byte of a double-byte character is no separator (表 is 95 5C in 932, ア 83 41).
+TEST(TextHelpers, SeparatorsAreFoundOnlyAsCharactersOfTheirOwn) {
+  const TCodePageText Japanese = TCodePageText::Known(932);
+  EXPECT_EQ(FirstPosOfAny("\x95\x5C.x\\", "\\", Japanese), 5);
+  EXPECT_EQ(FirstPosOfAny("\x83\x41" "A", "A", Japanese), 3);
+  EXPECT_EQ(FirstPosOfAny("\x95\x5C", "\\", Japanese), 0);
+  EXPECT_EQ(FirstPosOfAny("a\x95\x5C", "\x95\x5C", Japanese), 2);
+  EXPECT_EQ(TextBefore("\x95\x5C\\x", "\\", Japanese), "\x95\x5C");
+  EXPECT_EQ(TextAfter("\x95\x5C\\x", "\\", Japanese), "x");
+  EXPECT_EQ(TextAfter("\x83\x41=A=b", "A=", Japanese), "b");
+  TStringArray Parts;
+  SplitText("\x83\x41;A\x83\x41", 'A', Parts, Japanese);
+  EXPECT_EQ(Parts, (TStringArray{"\x83\x41;", "\x83\x41"}));
+  // UTF-8 and a page of one byte per character.
+  EXPECT_EQ(TextBefore("\xE8\xA1\xA8\\x", "\\", TCodePageText::Known(65001)), "\xE8\xA1\xA8");
+  EXPECT_EQ(TextBefore("\x95\x5C\\x", "\\", TCodePageText::Known(1252)), "\x95");
+}

@@ -150,3 +150,46 @@ TEST(CodePageText, BrokenSequencesAreTakenByteByByte) {
   EXPECT_EQ(FileNameOf("C:\\\x95", Japanese), "\x95");
   EXPECT_FALSE(Japanese.IsLeadByte(0xA1));  // half-width katakana: one byte each
 }
+
+TEST(CodePageText, TextIsFoundOnlyWhereItsCharactersBeginAndEnd) {
+  const struct {
+    unsigned Page;
+    const char *Text, *Sub;
+    size_t First, Last;  // FindText from 0, FindLastText
+  } Rows[] = {
+      {932, "C:\\Q\\\x95\x5C", "\\", 2, 4},              // 表 ends in 0x5C: not a backslash
+      {932, "\x95\x5C\x83\x5C", "\\", std::string::npos, std::string::npos},
+      {932, "a\x95\x5C" "a", "a\x95", std::string::npos, std::string::npos},  // half of 表
+      {932, "\x83\x41" "A\x83\x41", "A", 2, 2},           // ア holds no A
+      {932, "x\x95\x5C" "y\x95\x5C", "\x95\x5C", 1, 4},
+      {936, "\x81\x5C\\\x81\x5C", "\\", 2, 2},
+      {949, "\x81\x41\x81\x41", "A", std::string::npos, std::string::npos},
+      {950, "\xA4\x5C<br>\xA4\x5C", "<br>", 2, 2},
+      {1252, "\x95\x5C", "\\", 1, 1},                     // one byte per character
+      {65001, "\xE8\xA1\xA8\\\xE8\xA1\xA8", "\\", 3, 3},
+      {65001, "\xE8\xA1\xA8", "\xA1", std::string::npos, std::string::npos},
+      {932, "ZZZ", "ZZ", 0, 1},                           // overlapping, as std::string finds them
+      {932, "abc", "", 0, std::string::npos},
+  };
+  for (const auto& R : Rows) {
+    const TCodePageText Page = TCodePageText::Known(R.Page);
+    SCOPED_TRACE(testing::Message() << R.Page << ": " << testing::PrintToString(std::string(R.Text)) << " "
+                                    << testing::PrintToString(std::string(R.Sub)));
+    EXPECT_EQ(FindText(R.Text, R.Sub, 0, Page), R.First);
+    EXPECT_EQ(FindLastText(R.Text, R.Sub, Page), R.Last);
+  }
+  const TCodePageText Japanese = TCodePageText::Known(932);
+  EXPECT_EQ(FindText("\\\x95\x5C\\", "\\", 1, Japanese), 3u);  // from a character's start
+  EXPECT_EQ(FindText("ab", "b", 3, Japanese), std::string::npos);
+}
+
+TEST(CodePageText, CharacterSetsAndLowerCaseTakeWholeCharacters) {
+  const TCodePageText Japanese = TCodePageText::Known(932);
+  EXPECT_TRUE(IsOneOfCharacters("\x95\x5C", "a\x95\x5C", Japanese));
+  EXPECT_FALSE(IsOneOfCharacters("\\", "a\x95\x5C", Japanese));  // the set holds 表, not '\'
+  EXPECT_FALSE(IsOneOfCharacters("\x83\x41", "\x83\x61", Japanese));
+  EXPECT_TRUE(IsOneOfCharacters("\\", "\\\x95\x5C", Japanese));
+  EXPECT_EQ(LowerCaseAsciiLetters("\x83\x41.INI", Japanese), "\x83\x41.ini");  // ア keeps its 0x41
+  EXPECT_EQ(LowerCaseAsciiLetters("\x81\x41X", TCodePageText::Known(949)), "\x81\x41x");
+  EXPECT_EQ(LowerCaseAsciiLetters("\x83\x41", TCodePageText::Known(1252)), "\x83\x61");
+}
