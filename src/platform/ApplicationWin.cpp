@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Exceptions.h"
+#include "Files.h"
 #include "Forms.h"
 #include "FormsWinShared.h"
 #include "SystemErrors.h"
@@ -89,11 +90,11 @@ void TApplication::Initialize() {
     RaiseLastOSError("Cannot register the window class");
   }
 
-  char Path[MAX_PATH] = {};
-  DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
-  std::string Name(Path, Length);
-  Name = Name.substr(Name.find_last_of('\\') + 1);
-  FTitle = Name.substr(0, Name.find_last_of('.'));
+  // The program's file name without folder and extension, split by characters (a folder
+  // name ending in the byte 0x5C, as 表 does in 932, holds no separator), from the whole
+  // path: a path of MAX_PATH characters takes more bytes than that in a double-byte page.
+  const std::string Name = FileNameOf(RunningExecutablePath());
+  FTitle = Name.substr(0, LastSeparatorOf(Name, "."));
   FTerminated = false;
 }
 

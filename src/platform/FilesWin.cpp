@@ -9,8 +9,25 @@
 #include "TextCompare.h"
 
 namespace {
+// Folder without its final backslash, but a backslash alone stays itself. A name that ends in the byte
+// 0x5C (表 in 932) keeps it: that is the second byte of its last character.
 std::string WithoutTrailingBackslash(const std::string& Folder) {
-  return Folder.size() > 1 && Folder.back() == '\\' ? Folder.substr(0, Folder.size() - 1) : Folder;
+  return Folder.size() > 1 ? ExcludeTrailingBackslash(Folder) : Folder;
+}
+
+// The process's current folder, however many bytes it takes; raises when the system cannot
+// tell it.
+std::string CurrentFolderPath() {
+  std::vector<char> Buffer(MAX_PATH);
+  DWORD Length = GetCurrentDirectoryA(static_cast<DWORD>(Buffer.size()), Buffer.data());
+  if (Length >= Buffer.size()) {
+    // The size needed, with its NUL: MAX_PATH counts UTF-16 units, a double-byte or UTF-8
+    // path can take more bytes.
+    Buffer.resize(Length);
+    Length = GetCurrentDirectoryA(static_cast<DWORD>(Buffer.size()), Buffer.data());
+  }
+  if (Length == 0 || Length >= Buffer.size()) RaiseLastOSError("Cannot read the current folder");
+  return std::string(Buffer.data(), Length);
 }
 }  // namespace
 
@@ -28,10 +45,7 @@ bool FileExists(const std::string& Path) {
 
 TCurrentFolder::TCurrentFolder(const std::string& Folder) {
   if (Folder.empty()) return;
-  char Saved[MAX_PATH * 2] = {};
-  DWORD Length = GetCurrentDirectoryA(sizeof Saved, Saved);
-  if (Length == 0 || Length >= sizeof Saved) RaiseLastOSError("Cannot read the current folder");
-  FSaved.assign(Saved, Length);
+  FSaved = CurrentFolderPath();
   // Changing the folder opens it anew; when it is the current folder already, keep it.
   if (SameTextIgnoringCase(WithoutTrailingBackslash(FSaved), WithoutTrailingBackslash(Folder))) return;
   if (!SetCurrentDirectoryA(Folder.c_str())) RaiseLastOSError("Cannot change to the folder \"" + Folder + "\"");

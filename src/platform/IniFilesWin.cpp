@@ -40,7 +40,8 @@ void TMemIniFile::Parse(const std::string& Text) {
     Line = Trim(Line);
     if (Line.empty() || Line[0] == ';') continue;
     if (Line[0] == '[') {
-      size_t Close = Line.find(']');
+      // ']' is a second byte in double-byte pages (ゾ is 83 5D in 932): found by characters.
+      const size_t Close = NextSeparatorOf(Line, 1, "]");
       Section = Trim(Line.substr(1, Close == std::string::npos ? std::string::npos : Close - 1));
       InSection = true;
       continue;

@@ -1,26 +1,37 @@
 // Paths as the system names them: roots, long names and the identity of folders.
 #include <windows.h>
 
+#include <vector>
+
 #include "CodePages.h"
 #include "Files.h"
 #include "Handles.h"
 #include "Paths.h"
 
 std::string DriveRootOf(const std::string& Path) {
-  char Full[MAX_PATH * 2] = {};
-  const DWORD Length = GetFullPathNameA(Path.c_str(), sizeof Full, Full, nullptr);
-  const std::string Expanded = (Length > 0 && Length < sizeof Full) ? std::string(Full, Length) : Path;
-  if (Expanded.size() >= 2 && Expanded[1] == ':') return Expanded.substr(0, 2) + "\\";
+  // The full path however many bytes it takes: MAX_PATH counts UTF-16 units, and a path of
+  // 260 of them is up to 520 bytes in a double-byte page and 780 in UTF-8.
+  const std::string Expanded = FullPathOf(Path);
+  if (HasDrive(Expanded)) return Expanded.substr(0, 2) + "\\";
   return std::string();
 }
 
-std::string CanonicalFolder(const std::string& Folder) {
-  std::string Full = FullPathOf(Folder);
-  char Long[MAX_PATH];
-  const DWORD Length = GetLongPathNameA(Full.c_str(), Long, MAX_PATH);
-  if (Length > 0 && Length < MAX_PATH) Full.assign(Long, Length);
-  return IncludeTrailingBackslash(Full);
+namespace {
+// Path's long name; Path itself when the system cannot give one (it does not exist).
+std::string LongNameOf(const std::string& Path) {
+  std::vector<char> Long(MAX_PATH);
+  DWORD Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
+  if (Length >= Long.size()) {
+    // The size needed, with its NUL: a long name in a double-byte page or UTF-8 can take
+    // more bytes than MAX_PATH.
+    Long.resize(Length);
+    Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
+  }
+  return Length > 0 && Length < Long.size() ? std::string(Long.data(), Length) : Path;
 }
+}  // namespace
+
+std::string CanonicalFolder(const std::string& Folder) { return IncludeTrailingBackslash(LongNameOf(FullPathOf(Folder))); }
 
 std::string LongPathOf(const std::string& Path) {
   const std::string Full = FullPathOf(Path);
@@ -46,7 +57,9 @@ std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder) {
   std::vector<TFileIdentity> Identities;
   while (!Folder.empty()) {
     if (const std::optional<TFileIdentity> Identity = IdentityOf(Folder)) Identities.push_back(*Identity);
-    const size_t Slash = Folder.find_last_of('\\', Folder.size() >= 2 ? Folder.size() - 2 : 0);
+    // The backslash before the last folder's name: a name ending in the byte 0x5C (表 in
+    // 932) is one folder, not a folder and its parent.
+    const size_t Slash = LastSeparatorOf(std::string_view(Folder).substr(0, Folder.size() - 1), "\\");
     if (Slash == std::string::npos || Slash + 1 >= Folder.size()) break;
     Folder.resize(Slash + 1);
   }
