@@ -9,11 +9,6 @@
 #include "TempFileManager.h"
 
 namespace {
-std::string WithoutTrailingBackslash(const std::string& Path) {
-  if (!Path.empty() && Path.back() == '\\') return Path.substr(0, Path.size() - 1);
-  return Path;
-}
-
 std::string CurrentFolder() {
   DWORD Needed = GetCurrentDirectoryA(0, nullptr);
   if (Needed == 0) return std::string();
@@ -25,7 +20,8 @@ std::string CurrentFolder() {
 }  // namespace
 
 bool IsPathWritable(const std::string& Path) {
-  if (DirectoryExists(WithoutTrailingBackslash(Path))) {
+  // By characters: a folder whose name ends in the byte 0x5C (表 in 932) keeps it.
+  if (DirectoryExists(ExcludeTrailingBackslash(Path))) {
     try {
       TTempFile Probe(Path);  // deleted again when it goes out of scope
       return true;
@@ -41,9 +37,9 @@ bool IsPathWritable(const std::string& Path) {
     return File.Valid();
   }
   // Nothing here yet: writable when the nearest existing folder above accepts a new file.
-  size_t LastSep = Path.find_last_of("\\:");
+  const size_t LastSep = LastSeparatorOf(Path, "\\:");
   std::string Parent =
-      LastSep == std::string::npos ? CurrentFolder() : WithoutTrailingBackslash(Path.substr(0, LastSep + 1));
+      LastSep == std::string::npos ? CurrentFolder() : ExcludeTrailingBackslash(Path.substr(0, LastSep + 1));
   if (Parent == Path) return false;
   return IsPathWritable(Parent);
 }

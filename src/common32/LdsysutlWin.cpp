@@ -93,7 +93,7 @@ std::string GetTempFolder() {
   DWORD Length = GetTempPathA(MAX_PATH, Buffer);
   if (Length >= 1 && Length <= MAX_PATH) return std::string(Buffer, Length);
   std::string FileName = MakeTempFileName();
-  size_t LastSep = FileName.find_last_of('\\');
+  const size_t LastSep = LastSeparatorOf(FileName, "\\");
   std::string Folder = LastSep == std::string::npos ? std::string() : FileName.substr(0, LastSep + 1);
   if (IsNotBlank(FileName)) DeleteFileA(FileName.c_str());
   return Folder;

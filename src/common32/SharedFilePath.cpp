@@ -35,14 +35,14 @@ bool CreateOneFolder(const std::string& Path) {
 
 // Creates Path together with any missing parent folders; true when it exists afterwards.
 bool ForceDirectories(std::string Path) {
-  if (!Path.empty() && Path.back() == '\\') Path.pop_back();
+  Path = ExcludeTrailingBackslash(Path);  // by characters: 表 (95 5C in 932) keeps its 0x5C
   if (Path.empty()) return false;
   if (DirectoryExists(Path)) return true;
-  size_t LastSep = Path.find_last_of('\\');
+  const size_t LastSep = LastSeparatorOf(Path, "\\");
   if (LastSep != std::string::npos && LastSep > 0) {
     std::string Parent = Path.substr(0, LastSep);
     // A drive ("C:") is not a folder to create.
-    if (Parent.back() != ':' && !ForceDirectories(Parent)) return false;
+    if (!EndsWithSeparator(Parent, ":") && !ForceDirectories(Parent)) return false;
   }
   return CreateOneFolder(Path);
 }

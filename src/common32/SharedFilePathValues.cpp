@@ -2,8 +2,6 @@
 #include "Paths.h"
 #include "SharedFilePathValues.h"
 
-#include <cctype>
-
 std::string WithoutEnclosingQuotes(const std::string& Value) {
   if (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') && Value.back() == Value.front()) {
     return Value.substr(1, Value.size() - 2);
@@ -13,15 +11,16 @@ std::string WithoutEnclosingQuotes(const std::string& Value) {
 
 bool IsFullFolderPath(const std::string& Value) { return IsFullPath(Value); }
 
-std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder) {
+std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder, const TCodePageText& Page) {
   if (Value.empty() || IsFullFolderPath(Value)) return Value;
   if (HasDrive(Value)) {
     const std::string Rest = Value.substr(2);
-    const bool SameDrive = HasDrive(InstallFolder) && std::toupper(static_cast<unsigned char>(InstallFolder[0])) ==
-                                                          std::toupper(static_cast<unsigned char>(Value[0]));
+    const bool SameDrive =
+        HasDrive(InstallFolder) && SameIgnoringAsciiCase(InstallFolder.substr(0, 1), Value.substr(0, 1), Page);
     return SameDrive ? InstallFolder + Rest : Value.substr(0, 2) + "\\" + Rest;
   }
-  if (Value[0] == '\\' || Value[0] == '/') return DriveOrShareOf(InstallFolder) + Value;
+  // The first byte of a text always begins a character: a '\' there is one.
+  if (Value[0] == '\\' || Value[0] == '/') return DriveOrShareOf(InstallFolder, Page) + Value;
   return InstallFolder + Value;
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "CodePageText.h"
+
 // Value without one pair of enclosing quotes ("..." or '...'), as the Windows INI
 // functions read every value; anything else unchanged.
 std::string WithoutEnclosingQuotes(const std::string& Value);
@@ -18,8 +20,9 @@ bool IsFullFolderPath(const std::string& Value);
 // value as written; a relative one after InstallFolder; a drive-relative one ("Z:Data")
 // after InstallFolder when it names InstallFolder's drive, else after that drive's root
 // ("Z:\Data"); a rooted one ("\Data") on InstallFolder's drive or share. The result is not
-// normalised ("C:\Quarven\..\Data").
-std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder);
+// normalised ("C:\Quarven\..\Data"). InstallFolder is walked by the characters of Page.
+std::string DataPathAgainst(const std::string& Value, const std::string& InstallFolder,
+                            const TCodePageText& Page = SystemCodePage());
 
 // How the main application sees its own settings files: View maps the full path of
 // KVD.INI or KVDUSER.INI to the file it reads (Windows may keep a copy aside for it, in

@@ -3,6 +3,7 @@
 
 #include "Format.h"
 #include "Ldsysutl.h"
+#include "Paths.h"
 #include "TempFileManager.h"
 
 namespace {
@@ -15,8 +16,9 @@ std::string TargetFolder(const std::string& Folder) {
     if (Length == 0 || Length >= MAX_PATH) return std::string();
     return std::string(Buffer, Length);
   }
-  if (Folder.back() == '\\') return Folder.substr(0, Folder.size() - 1);
-  return Folder;
+  // By characters: a folder whose name ends in the byte 0x5C (表 in 932) keeps it, or the
+  // file would be made in another folder, or in none.
+  return ExcludeTrailingBackslash(Folder);
 }
 }  // namespace
 

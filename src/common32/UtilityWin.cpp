@@ -9,10 +9,9 @@ std::string ProgramFolderCache;
 
 std::string ExecutableFolder() {
   const std::string Full = RunningExecutablePath();
-  size_t LastSep = Full.find_last_of('\\');
-  std::string Folder = LastSep == std::string::npos ? Full : Full.substr(0, LastSep + 1);
-  if (Folder.empty() || Folder.back() != '\\') Folder += '\\';
-  return Folder;
+  // Split by characters: a folder whose name ends in the byte 0x5C (表 in 932) is whole.
+  const size_t LastSep = LastSeparatorOf(Full, "\\");
+  return IncludeTrailingBackslash(LastSep == std::string::npos ? Full : Full.substr(0, LastSep + 1));
 }
 }  // namespace
 

@@ -40,3 +40,23 @@ TEST(SharedFilePathValues, RelativeValuesAreTakenAgainstTheInstallationFolder) {
     EXPECT_EQ(IsFullFolderPath(R.Value), R.Value == R.Expected) << R.Value;
   }
 }
+
+// An installation folder whose last character ends in the byte 0x5C (表 is 95 5C in 932, 么
+// A4 5C in 950) keeps it: a value rooted at "\" goes after its drive or share.
+TEST(SharedFilePathValues, InstallationFoldersAreWalkedByTheirCharacters) {
+  struct Row {
+    unsigned Page;
+    std::string Value, Install, Expected;
+  };
+  const Row Rows[] = {
+      {932, "\\Data", "\\\\\x95\x5C\\\x83\x5C\\Q\\", "\\\\\x95\x5C\\\x83\x5C\\Data"},
+      {950, "\\Data", "\\\\srv\\\xA4\x5C\\Q\\", "\\\\srv\\\xA4\x5C\\Data"},
+      {932, "\x95\x5C", "C:\\Q\\", "C:\\Q\\\x95\x5C"},
+      {932, "c:\x95\x5C", "C:\\\x95\x5C\\", "C:\\\x95\x5C\\\x95\x5C"},
+      {932, "Z:\x95\x5C", "C:\\Q\\", "Z:\\\x95\x5C"},
+  };
+  for (const Row& R : Rows) {
+    EXPECT_EQ(DataPathAgainst(R.Value, R.Install, TCodePageText::Known(R.Page)), R.Expected)
+        << R.Page << ": " << testing::PrintToString(R.Value) << " against " << testing::PrintToString(R.Install);
+  }
+}
