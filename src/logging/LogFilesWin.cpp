@@ -8,11 +8,12 @@
 #include "SystemErrors.h"
 
 namespace {
-// Creates Folder with any missing parents; raises EInOutError when it cannot.
+// Creates Folder with any missing parents; raises EInOutError when it cannot. Split by
+// characters: a folder whose name ends in the byte 0x5C (表 in 932) is one folder.
 void ForceFolder(std::string Folder) {
-  while (!Folder.empty() && (Folder.back() == '\\' || Folder.back() == '/')) Folder.pop_back();
-  if (Folder.empty() || Folder.back() == ':' || DirectoryExists(Folder)) return;
-  size_t Separator = Folder.find_last_of("\\/");
+  while (EndsWithSeparator(Folder, "\\/")) Folder.pop_back();
+  if (Folder.empty() || EndsWithSeparator(Folder, ":") || DirectoryExists(Folder)) return;
+  const size_t Separator = LastSeparatorOf(Folder, "\\/");
   if (Separator != std::string::npos && Separator > 0) ForceFolder(Folder.substr(0, Separator));
   if (!CreateDirectoryA(Folder.c_str(), nullptr) && !DirectoryExists(Folder)) {
     RaiseLastOSError("Cannot create the folder \"" + Folder + "\"");
@@ -22,7 +23,7 @@ void ForceFolder(std::string Folder) {
 
 std::unique_ptr<TStream> OpenLogFile(const std::string& FileName, bool Append) {
   if (!Append || !FileExists(FileName)) {
-    size_t Separator = FileName.find_last_of("\\/");
+    const size_t Separator = LastSeparatorOf(FileName, "\\/");
     if (Separator != std::string::npos) ForceFolder(FileName.substr(0, Separator));
     TFileStream Created(FileName, fmCreate);
   }

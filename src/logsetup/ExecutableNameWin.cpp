@@ -2,14 +2,11 @@
 #include "ExecutableName.h"
 #include "Files.h"
 
-std::string RunningExecutableName() {
-  const std::string Full = RunningExecutablePath();
-  size_t Separator = Full.find_last_of("\\/");
-  return Separator == std::string::npos ? Full : Full.substr(Separator + 1);
-}
+// Split by characters: a folder whose name ends in the byte 0x5C (表 in 932) holds no
+// separator.
+std::string RunningExecutableName() { return FileNameOf(RunningExecutablePath()); }
 
 std::string RunningExecutableBaseName() {
-  std::string Name = RunningExecutableName();
-  size_t Dot = Name.find_last_of('.');
-  return Dot == std::string::npos ? Name : Name.substr(0, Dot);
+  const std::string Name = RunningExecutableName();
+  return Name.substr(0, LastSeparatorOf(Name, "."));
 }
