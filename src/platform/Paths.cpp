@@ -99,3 +99,9 @@ std::string ReplaceSeparators(std::string Path, char From, char To, const TCodeP
 }
 
 size_t PathLengthOf(std::string_view Path, const TCodePageText& Page) { return Page.Utf16Length(Path); }
+
+TReachedPath ReachByAnsiName(const TAnsiName& LongName, const std::optional<TAnsiName>& ShortName) {
+  if (LongName.Exact) return {arLongName, LongName.Text};
+  if (ShortName && ShortName->Exact) return {arShortName, ShortName->Text};
+  return {arUnreachable, std::string()};
+}

@@ -57,16 +57,36 @@ std::string FileNameOf(const std::string& Path, const TCodePageText& Page = Syst
 std::string ReplaceSeparators(std::string Path, char From, char To, const TCodePageText& Page = SystemCodePage());
 // The length of Path as Windows counts it against its limits: UTF-16 units.
 size_t PathLengthOf(std::string_view Path, const TCodePageText& Page = SystemCodePage());
+
+// A name that the system gives in UTF-16 (a shell folder's, say) in the system code page:
+// the text, with '?' where the page lacks a character, and whether it is exact.
+struct TAnsiName {
+  std::string Text;
+  bool Exact = false;
+};
+enum TAnsiReach { arLongName, arShortName, arUnreachable };
+struct TReachedPath {
+  TAnsiReach Reach;
+  std::string Path;  // empty when unreachable
+};
+// How the ANSI functions reach a file or folder of the long name LongName and, when it has
+// one, the short (8.3) name ShortName: by the long name when that is exact, else by the
+// short one when that is exact, else not at all. A name that is not exact must not be
+// used: its '?' names nothing, and the look-alikes the system would put in place of the
+// missing characters ("best fit") can name another file.
+TReachedPath ReachByAnsiName(const TAnsiName& LongName, const std::optional<TAnsiName>& ShortName);
 #if defined(_WIN32)
 // The root of Path's drive ("C:\"), after making it full against the current folder; empty
 // for a network path or one the system cannot expand.
 std::string DriveRootOf(const std::string& Path);
 
 // Folder's long, full name with a final backslash, so that an 8.3 name or "..\" does not
-// make another name of the same folder.
+// make another name of the same folder. A long name that the code page cannot write
+// exactly is not taken: the short name given stays (it is the one that reaches the folder).
 std::string CanonicalFolder(const std::string& Folder);
 // Path's long, full name: the long names of its folder and, when it exists, of the file
-// itself. An 8.3 name (BIG~1.QVZ) names the same file as the long one (big.QvZip).
+// itself. An 8.3 name (BIG~1.QVZ) names the same file as the long one (big.QvZip). As
+// with CanonicalFolder, only long names the code page writes exactly are taken.
 std::string LongPathOf(const std::string& Path);
 
 // What a file or folder is, whatever its name: its volume and its index on that volume.
@@ -93,4 +113,9 @@ std::vector<TFileIdentity> IdentitiesUpFrom(std::string Folder);
 // character; Windows refuses the best-fit flags for it, so it is converted plainly, and
 // only a text that converts back to itself (no lone surrogate) is exact.
 std::string ExactAnsiOf(const std::wstring& Text, bool& Exact, unsigned CodePage = 0);
+// Path (in UTF-16) as the ANSI functions reach it, as ReachByAnsiName decides: its short
+// name is asked of the system (GetShortPathNameW) only when the long one is not exact; a
+// path that does not exist has none. LongName gets the long name as far as the code page
+// can write it, for messages.
+TReachedPath ReachByAnsiName(const std::wstring& Path, TAnsiName& LongName);
 #endif

@@ -17,17 +17,27 @@ std::string DriveRootOf(const std::string& Path) {
 }
 
 namespace {
-// Path's long name; Path itself when the system cannot give one (it does not exist).
+// Name (a long name the system gives in UTF-16) in the code page, or Given (the name it was
+// asked for) when the page cannot write it exactly: the ANSI look-up would give '?' or a
+// look-alike, a name of no file or of another one, in place of a short name that works
+// (C:\Users\me\ONEDRI~1 for "OneDrive - 株式会社" in code page 1252).
+std::string ExactOr(const std::wstring& Name, const std::string& Given) {
+  bool Exact = false;
+  const std::string Ansi = ExactAnsiOf(Name, Exact);
+  return Exact ? Ansi : Given;
+}
+
+// Path's long name; Path itself when the system cannot give one (it does not exist) or
+// the code page cannot write it.
 std::string LongNameOf(const std::string& Path) {
-  std::vector<char> Long(MAX_PATH);
-  DWORD Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
+  const std::wstring Wide = WideOf(Path, CP_ACP);
+  std::vector<wchar_t> Long(MAX_PATH);
+  DWORD Length = GetLongPathNameW(Wide.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
   if (Length >= Long.size()) {
-    // The size needed, with its NUL: a long name in a double-byte page or UTF-8 can take
-    // more bytes than MAX_PATH.
-    Long.resize(Length);
-    Length = GetLongPathNameA(Path.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
+    Long.resize(Length);  // the size needed, with its NUL
+    Length = GetLongPathNameW(Wide.c_str(), Long.data(), static_cast<DWORD>(Long.size()));
   }
-  return Length > 0 && Length < Long.size() ? std::string(Long.data(), Length) : Path;
+  return Length > 0 && Length < Long.size() ? ExactOr(std::wstring(Long.data(), Length), Path) : Path;
 }
 }  // namespace
 
@@ -38,9 +48,9 @@ std::string LongPathOf(const std::string& Path) {
   const std::string Folder = FolderOf(Full);
   std::string Name = Full.substr(Folder.size());
   if (!Name.empty() && Name.find_first_of("*?") == std::string::npos) {
-    WIN32_FIND_DATAA Found;
-    TFindHandle Find(FindFirstFileA(Full.c_str(), &Found));
-    if (Find) Name = Found.cFileName;
+    WIN32_FIND_DATAW Found;
+    TFindHandle Find(FindFirstFileW(WideOf(Full, CP_ACP).c_str(), &Found));
+    if (Find) Name = ExactOr(Found.cFileName, Name);
   }
   return CanonicalFolder(Folder) + Name;
 }
@@ -85,4 +95,21 @@ std::string ExactAnsiOf(const std::wstring& Text, bool& Exact, unsigned CodePage
   Exact = Length > 0 && !UsedDefault && WideOf(Result, Page) == Text;
   if (!Exact && Result.find('?') == std::string::npos) Result += '?';  // never a name another file has
   return Result;
+}
+TReachedPath ReachByAnsiName(const std::wstring& Path, TAnsiName& LongName) {
+  LongName.Text = ExactAnsiOf(Path, LongName.Exact);
+  std::optional<TAnsiName> ShortName;
+  if (!LongName.Exact) {
+    std::vector<wchar_t> Short(Path.size() + 1);
+    DWORD Length = GetShortPathNameW(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
+    if (Length >= Short.size()) {
+      Short.resize(Length);  // the size needed, with its NUL
+      Length = GetShortPathNameW(Path.c_str(), Short.data(), static_cast<DWORD>(Short.size()));
+    }
+    if (Length > 0 && Length < Short.size()) {
+      ShortName.emplace();
+      ShortName->Text = ExactAnsiOf(std::wstring(Short.data(), Length), ShortName->Exact);
+    }
+  }
+  return ReachByAnsiName(LongName, ShortName);
 }

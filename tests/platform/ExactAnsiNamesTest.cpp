@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "CodePages.h"
+#include "Handles.h"
 #include "Paths.h"
+#include "TempFolder.h"
 
 TEST(ExactAnsiNames, ANameIsExactOnlyWhenTheCodePageHoldsItAndNeverBecomesALookAlike) {
   struct Row {
@@ -42,4 +45,37 @@ TEST(ExactAnsiNames, ANameIsExactOnlyWhenTheCodePageHoldsItAndNeverBecomesALookA
       EXPECT_NE(Converted.find('?'), std::string::npos) << Converted;
     }
   }
+}
+
+// A folder or file whose long name the code page cannot write keeps the short name it was
+// given: the long one would hold '?' (or a look-alike) and name no file, or another one.
+TEST(ExactAnsiNames, LongNamesTheCodePageCannotWriteAreNotPutInPlaceOfShortOnes) {
+  const std::wstring Company = L"OneDrive - \u682A\u5F0F\u4F1A\u793E";  // 株式会社
+  bool Exact = true;
+  ExactAnsiOf(Company, Exact);
+  if (Exact) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
+  TTempFolder Base("qvlong");
+  const std::wstring Folder = WideOf(Base.Path(), CP_ACP) + Company;
+  ASSERT_TRUE(CreateDirectoryW(Folder.c_str(), nullptr));
+  const std::wstring File = Folder + L"\\\u8A2D\u5B9A.ini";  // 設定.ini
+  TFileHandle Created(CreateFileW(File.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(Created.Valid());
+  Created.Reset();
+  const auto ShortOf = [](const std::wstring& Path) {
+    wchar_t Short[MAX_PATH];
+    const DWORD Length = GetShortPathNameW(Path.c_str(), Short, MAX_PATH);
+    bool ShortExact = false;
+    const std::string Ansi = Length > 0 && Length < MAX_PATH ? ExactAnsiOf(std::wstring(Short, Length), ShortExact) : "";
+    return ShortExact ? Ansi : std::string();
+  };
+  const std::string ShortFolder = ShortOf(Folder), ShortFile = ShortOf(File);
+  ASSERT_FALSE(ShortFolder.empty()) << "the system gives no short name that the code page holds";
+  ASSERT_FALSE(ShortFile.empty());
+
+  EXPECT_EQ(CanonicalFolder(ShortFolder), ShortFolder + "\\");
+  EXPECT_EQ(LongPathOf(ShortFile), ShortFile);
+  EXPECT_EQ(LongPathOf(ShortFolder + "\\new.QvZip"), ShortFolder + "\\new.QvZip");  // not there yet
+  // Names the code page holds are still made long.
+  const std::string Plain = Base.AddFile("Plain Long Name.QvZip");
+  EXPECT_EQ(LongPathOf(ShortOf(WideOf(Plain, CP_ACP))), Plain);
 }

@@ -193,3 +193,32 @@ TEST(CodePageText, CharacterSetsAndLowerCaseTakeWholeCharacters) {
   EXPECT_EQ(LowerCaseAsciiLetters("\x81\x41X", TCodePageText::Known(949)), "\x81\x41x");
   EXPECT_EQ(LowerCaseAsciiLetters("\x83\x41", TCodePageText::Known(1252)), "\x83\x61");
 }
+
+// A folder that the system names in UTF-16 is reached by its long name when the code page
+// holds it exactly, else by its short name when that is exact, else not at all.
+TEST(Paths, AFolderIsReachedByItsExactLongNameElseByItsShortNameElseNot) {
+  const std::optional<TAnsiName> NoShortName;
+  const struct {
+    TAnsiName Long;
+    std::optional<TAnsiName> Short;
+    TAnsiReach Reach;
+    const char* Path;
+  } Rows[] = {
+      {{"C:\\Users\\me\\Desktop", true}, NoShortName, arLongName, "C:\\Users\\me\\Desktop"},
+      // The short name is not asked for when the long one will do.
+      {{"C:\\Users\\me\\Desktop", true}, TAnsiName{"C:\\Users\\me\\DESKTO~1", true}, arLongName,
+       "C:\\Users\\me\\Desktop"},
+      {{"C:\\Users\\me\\OneDrive - ????\\Desktop", false}, TAnsiName{"C:\\Users\\me\\ONEDRI~1\\Desktop", true},
+       arShortName, "C:\\Users\\me\\ONEDRI~1\\Desktop"},
+      // No 8.3 names on the volume: the system gives the long name again.
+      {{"C:\\Users\\me\\OneDrive - ????\\Desktop", false}, TAnsiName{"C:\\Users\\me\\OneDrive - ????\\Desktop", false},
+       arUnreachable, ""},
+      {{"C:\\Users\\me\\OneDrive - ????\\Desktop", false}, NoShortName, arUnreachable, ""},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Long.Text);
+    const TReachedPath Reached = ReachByAnsiName(R.Long, R.Short);
+    EXPECT_EQ(Reached.Reach, R.Reach);
+    EXPECT_EQ(Reached.Path, R.Path);
+  }
+}
