@@ -15,11 +15,18 @@ constexpr int32_t CsidlLocalAppDataCreate = 0x801C;
 constexpr int32_t CsidlWindows = 0x0024;
 constexpr int32_t CsidlCommonDocuments = 0x002E;
 
-// The folder the shell's SHGetFolderPathA gives for Csidl (its current path). The shell
-// function comes from shfolder.dll in the system folder, loaded on the first look-up; a
-// folder found once is remembered for the run, a failed look-up is asked again next time.
+// The folder the shell's SHGetFolderPathW gives for Csidl (its current path), as the ANSI
+// functions reach it: by its name when the system code page holds that exactly, else by
+// its short (8.3) name; empty when it has neither (see UnusableSpecialFolderName). The
+// shell function comes from shfolder.dll in the system folder, loaded on the first
+// look-up; a folder found once is remembered for the run, a failed look-up is asked again
+// next time.
 std::string GetSpecialFolder(int32_t Csidl);
-// The user's Desktop; the all-users documents folder when the Desktop cannot be found.
+// When the last look-up of Csidl found a folder that the ANSI functions cannot reach: its
+// name as far as the code page can write it ('?' for the rest); empty otherwise.
+std::string UnusableSpecialFolderName(int32_t Csidl);
+// The user's Desktop; the all-users documents folder when the shell knows no Desktop.
+// Empty when the Desktop's name cannot be used (UnusableSpecialFolderName tells it).
 std::string GetDesktopFolder();
 // The user's roaming application data folder.
 std::string GetAppDataFolder();
@@ -43,13 +50,14 @@ int32_t FileSizeOf(const std::string& Path);
 // worked. Never raises.
 bool ForceDeleteFile(const std::string& Path);
 
-// Module shut-down: unloads shfolder.dll and forgets the cached folders.
+// Module shut-down: unloads shfolder.dll and forgets the cached and the unusable folders.
 void LdsysutlFinalize();
 
-// The shell function's shape.
+// The shell functions' shapes.
 using TSHGetFolderPathA = HRESULT(WINAPI*)(HWND Owner, int Folder, HANDLE Token, DWORD Flags, LPSTR Path);
+using TSHGetFolderPathW = HRESULT(WINAPI*)(HWND Owner, int Folder, HANDLE Token, DWORD Flags, LPWSTR Path);
 
-// Puts Function in place of the shell's SHGetFolderPathA (null: the shell's again) and
+// Puts Function in place of the shell's SHGetFolderPathW (null: the shell's again) and
 // returns the previous replacement; for look-ups that a test must vary (a failing shell,
-// folders in a scratch place). Does not touch the folder cache.
-TSHGetFolderPathA SetSHGetFolderPathOverride(TSHGetFolderPathA Function);
+// folders in a scratch place, names the code page lacks). Does not touch the folder cache.
+TSHGetFolderPathW SetSHGetFolderPathOverride(TSHGetFolderPathW Function);

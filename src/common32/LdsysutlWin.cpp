@@ -1,9 +1,9 @@
-// Special folders through the shell's SHGetFolderPathA, loaded at run time so that the
+// Special folders through the shell's SHGetFolderPathW, loaded at run time so that the
 // program also starts where shfolder.dll is missing, with a cache of the folders found;
 // and the temporary-folder and file helpers.
 #include "Ldsysutl.h"
 
-#include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <vector>
@@ -14,10 +14,13 @@
 
 namespace {
 TModuleHandle ShFolderLibrary;
-TSHGetFolderPathA ShellGetFolderPath = nullptr;  // null while the library or the function is missing
-TSHGetFolderPathA GetFolderPathOverride = nullptr;
+TSHGetFolderPathW ShellGetFolderPath = nullptr;  // null while the library or the function is missing
+TSHGetFolderPathW GetFolderPathOverride = nullptr;
 // Created on the first successful look-up; holds successful look-ups only.
 std::unique_ptr<std::map<int32_t, std::string>> FolderCache;
+// The folders of the last look-ups that the ANSI functions cannot reach, by their names as
+// far as the code page can write them.
+std::map<int32_t, std::string> UnusableFolders;
 
 // shfolder.dll by its full path in the system folder. Loading it by its bare name would
 // search the program's folder (and, on older systems, the current folder) first, so a DLL
@@ -35,14 +38,14 @@ HMODULE LoadShFolderFromSystemFolder() {
   return Module;
 }
 
-TSHGetFolderPathA FolderPathFunction() {
+TSHGetFolderPathW FolderPathFunction() {
   if (GetFolderPathOverride) return GetFolderPathOverride;
   if (!ShFolderLibrary) {
     // A failed load is tried again on the next look-up.
     ShFolderLibrary.Reset(LoadShFolderFromSystemFolder());
     if (ShFolderLibrary) {
-      FARPROC Address = GetProcAddress(ShFolderLibrary.Get(), "SHGetFolderPathA");
-      ShellGetFolderPath = reinterpret_cast<TSHGetFolderPathA>(reinterpret_cast<void*>(Address));
+      FARPROC Address = GetProcAddress(ShFolderLibrary.Get(), "SHGetFolderPathW");
+      ShellGetFolderPath = reinterpret_cast<TSHGetFolderPathW>(reinterpret_cast<void*>(Address));
     }
   }
   return ShellGetFolderPath;
@@ -54,22 +57,40 @@ std::string GetSpecialFolder(int32_t Csidl) {
     auto Found = FolderCache->find(Csidl);
     if (Found != FolderCache->end()) return Found->second;
   }
-  TSHGetFolderPathA GetFolderPath = FolderPathFunction();
+  TSHGetFolderPathW GetFolderPath = FolderPathFunction();
   if (!GetFolderPath) return std::string();
-  char Buffer[MAX_PATH] = {};
+  wchar_t Buffer[MAX_PATH] = {};
   // Only S_OK counts: S_FALSE (a folder that does not exist) and errors give "not found",
   // and are not cached, so the next look-up asks again.
   if (GetFolderPath(nullptr, Csidl, nullptr, 0, Buffer) != S_OK) return std::string();
-  std::string Result(Buffer, strnlen(Buffer, MAX_PATH));
+  // The folder by its UTF-16 name: the ANSI look-up would give '?' or a look-alike ("best
+  // fit") for a character the code page lacks (a OneDrive Desktop under "OneDrive -
+  // 株式会社" on a system of code page 1252), a folder that does not exist or another one.
+  TAnsiName Name;
+  const TReachedPath Reached = ReachByAnsiName(std::wstring(Buffer, wcsnlen(Buffer, MAX_PATH)), Name);
+  if (Reached.Reach == arUnreachable) {
+    UnusableFolders[Csidl] = Name.Text;
+    return std::string();
+  }
+  UnusableFolders.erase(Csidl);
+  std::string Result = Reached.Path;
   if (!Result.empty()) Result = IncludeTrailingBackslash(Result);
   if (!FolderCache) FolderCache = std::make_unique<std::map<int32_t, std::string>>();
   (*FolderCache)[Csidl] = Result;
   return Result;
 }
 
+std::string UnusableSpecialFolderName(int32_t Csidl) {
+  auto Found = UnusableFolders.find(Csidl);
+  return Found == UnusableFolders.end() ? std::string() : Found->second;
+}
+
 std::string GetDesktopFolder() {
   std::string Folder = GetSpecialFolder(CsidlDesktop);
-  return Folder.empty() ? GetCommonDocumentsFolder() : Folder;
+  // A Desktop whose name cannot be used is not swapped for another folder: the export
+  // says why it cannot write there.
+  if (!Folder.empty() || !UnusableSpecialFolderName(CsidlDesktop).empty()) return Folder;
+  return GetCommonDocumentsFolder();
 }
 
 std::string GetAppDataFolder() { return GetSpecialFolder(CsidlAppDataCreate); }
@@ -128,12 +149,13 @@ bool ForceDeleteFile(const std::string& Path) {
 
 void LdsysutlFinalize() {
   FolderCache.reset();
+  UnusableFolders.clear();
   ShellGetFolderPath = nullptr;
   ShFolderLibrary.Reset();
 }
 
-TSHGetFolderPathA SetSHGetFolderPathOverride(TSHGetFolderPathA Function) {
-  TSHGetFolderPathA Previous = GetFolderPathOverride;
+TSHGetFolderPathW SetSHGetFolderPathOverride(TSHGetFolderPathW Function) {
+  TSHGetFolderPathW Previous = GetFolderPathOverride;
   GetFolderPathOverride = Function;
   return Previous;
 }

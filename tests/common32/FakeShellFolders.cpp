@@ -4,20 +4,22 @@
 
 #include <cstring>
 
+#include "CodePages.h"
 #include "Ldsysutl.h"
+#include "Paths.h"
 
 namespace {
 TFakeShellFolders* Current = nullptr;
 }
 
 TFakeShellFolders::TFakeShellFolders() : FScratch("qvshell") {
-  FFolders[CsidlDesktop] = FScratch.AddFolder("Desktop");
-  FFolders[CsidlAppDataCreate] = FScratch.AddFolder("AppData\\Roaming");
-  FFolders[CsidlLocalAppDataCreate] = FScratch.AddFolder("AppData\\Local");
-  FFolders[CsidlWindows] = FScratch.AddFolder("Windows");
-  FFolders[CsidlCommonDocuments] = FScratch.AddFolder("Public\\Documents");
+  const std::pair<int, const char*> Folders[] = {{CsidlDesktop, "Desktop"},
+                                                 {CsidlAppDataCreate, "AppData\\Roaming"},
+                                                 {CsidlLocalAppDataCreate, "AppData\\Local"},
+                                                 {CsidlWindows, "Windows"},
+                                                 {CsidlCommonDocuments, "Public\\Documents"}};
   // The shell answers without a trailing backslash.
-  for (auto& Entry : FFolders) Entry.second.pop_back();
+  for (const auto& [Csidl, Name] : Folders) SetFolder(Csidl, ExcludeTrailingBackslash(FScratch.AddFolder(Name)));
   Current = this;
   LdsysutlFinalize();
   SetSHGetFolderPathOverride(&GetFolderPath);
@@ -28,6 +30,18 @@ TFakeShellFolders::~TFakeShellFolders() {
   LdsysutlFinalize();
   Current = nullptr;
 }
+
+std::string TFakeShellFolders::Folder(int Csidl) const {
+  const std::wstring& Wide = FFolders.at(Csidl);
+  std::string Ansi(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()),
+                                                           nullptr, 0, nullptr, nullptr)),
+                   '\0');
+  WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()), Ansi.data(), static_cast<int>(Ansi.size()),
+                      nullptr, nullptr);
+  return Ansi + "\\";
+}
+
+void TFakeShellFolders::SetFolder(int Csidl, const std::string& Path) { FFolders[Csidl] = WideOf(Path, CP_ACP); }
 
 int TFakeShellFolders::Calls(int Csidl) const {
   auto Found = FCalls.find(Csidl);
@@ -40,10 +54,10 @@ int TFakeShellFolders::TotalCalls() const {
   return Total;
 }
 
-HRESULT WINAPI TFakeShellFolders::GetFolderPath(HWND, int Csidl, HANDLE, DWORD, LPSTR Path) {
+HRESULT WINAPI TFakeShellFolders::GetFolderPath(HWND, int Csidl, HANDLE, DWORD, LPWSTR Path) {
   ++Current->FCalls[Csidl];
   auto Found = Current->FFolders.find(Csidl);
   if (Found == Current->FFolders.end() || Found->second.size() >= MAX_PATH) return E_FAIL;
-  std::memcpy(Path, Found->second.c_str(), Found->second.size() + 1);
+  std::memcpy(Path, Found->second.c_str(), (Found->second.size() + 1) * sizeof(wchar_t));
   return S_OK;
 }

@@ -4,10 +4,12 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "CodePages.h"
 #include "FakeShellFolders.h"
 #include "Files.h"
 #include "Handles.h"
 #include "Ldsysutl.h"
+#include "Paths.h"
 #include "TempFolder.h"
 
 namespace {
@@ -49,6 +51,45 @@ TEST(Ldsysutl, FailedLookUpsAreNotRememberedAndFallBack) {
   UINT Length = GetWindowsDirectoryA(Windows, MAX_PATH);
   ASSERT_GT(Length, 0u);
   EXPECT_EQ(GetWindowsFolder(), IncludeTrailingBackslash(std::string(Windows, Length)));
+}
+
+// A Desktop that the system code page cannot name, such as a OneDrive for Business Desktop
+// under "OneDrive - 株式会社" on a system of code page 1252.
+TEST(Ldsysutl, ADesktopTheCodePageCannotNameIsReachedByItsShortNameOrNotAtAll) {
+  const std::wstring Company = L"OneDrive - \u682A\u5F0F\u4F1A\u793E";  // 株式会社
+  bool Exact = true;
+  ExactAnsiOf(Company, Exact);
+  if (Exact) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
+  TFakeShellFolders Shell;
+  const std::wstring Scratch = WideOf(Shell.Scratch().Path(), CP_ACP);
+  const std::wstring Desktop = Scratch + Company + L"\\Desktop";
+  ASSERT_TRUE(CreateDirectoryW((Scratch + Company).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Desktop.c_str(), nullptr));
+  wchar_t Short[MAX_PATH];
+  const DWORD Length = GetShortPathNameW(Desktop.c_str(), Short, MAX_PATH);
+  ASSERT_GT(Length, 0u);
+  ASSERT_LT(Length, static_cast<DWORD>(MAX_PATH));
+  ExactAnsiOf(std::wstring(Short, Length), Exact);
+  ASSERT_TRUE(Exact) << "the system gives no short name that the code page holds";
+
+  // The folder itself, by its short name: it exists, and a file made there is in it.
+  Shell.SetWideFolder(CsidlDesktop, Desktop);
+  const std::string Found = GetDesktopFolder();
+  EXPECT_EQ(WideOf(Found, CP_ACP), std::wstring(Short, Length) + L"\\");
+  EXPECT_TRUE(DirectoryExists(Found));
+  EXPECT_EQ(UnusableSpecialFolderName(CsidlDesktop), "");
+
+  // A Desktop of such a name that has no short name (here: it does not exist) is not
+  // reached, and no other folder is given in its place; its name shows what it lacks.
+  LdsysutlFinalize();  // forgets the folder found
+  Shell.SetWideFolder(CsidlDesktop, Scratch + L"Gone - \u682A\u5F0F\\Desktop");
+  EXPECT_EQ(GetDesktopFolder(), "");
+  EXPECT_EQ(UnusableSpecialFolderName(CsidlDesktop), Shell.Scratch().Path() + "Gone - ??\\Desktop");
+  EXPECT_EQ(Shell.Calls(CsidlCommonDocuments), 0);
+  // Once the shell names a folder that can be used, that answer is forgotten.
+  Shell.SetFolder(CsidlDesktop, ExcludeTrailingBackslash(Shell.Scratch().AddFolder("Desktop2")));
+  EXPECT_EQ(GetDesktopFolder(), Shell.Scratch().Path() + "Desktop2\\");
+  EXPECT_EQ(UnusableSpecialFolderName(CsidlDesktop), "");
 }
 
 TEST(Ldsysutl, TheRealShellAnswersLikeShell32) {
