@@ -13,6 +13,7 @@
 #include "Files.h"
 #include "Format.h"
 #include "Handles.h"
+#include "Ldsysutl.h"
 #include "Paths.h"
 #include "SystemErrors.h"
 #include "QvVersion.h"
@@ -105,6 +106,14 @@ DWORD TakeOverEarlierLock(const std::string& Name, TFileHandle& Lock) {
 void CheckArchiveTarget(const std::string& Target) {
   CheckArchivePathLength(Target);
   if (!IsFullPath(Target)) {
+    // No Desktop folder was given because its name cannot be used: said so, not "not found".
+    const std::string Desktop = UnusableSpecialFolderName(CsidlDesktop);
+    if (!Desktop.empty()) {
+      throw Exception("The Desktop \"" + Desktop + "\" has a name that this program cannot use: the system's code " +
+                      "page cannot write some of its characters (shown as ?), and the folder has no short name. " +
+                      "Give the archive another place with /archive=, for example /archive=C:\\Export\\" +
+                      FileNameOf(Target) + ", then export again.");
+    }
     throw Exception("Full Path Required: the archive's place \"" + Target +
                     "\" is not a full path (the Desktop could not be found). Give a full path with /archive=.");
   }
