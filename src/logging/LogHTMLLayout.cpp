@@ -1,6 +1,7 @@
 // The framework's HTML document header, rows and footer.
 #include "LogHTMLLayout.h"
 
+#include "CodePages.h"
 #include "ThreadId.h"
 
 void TLogHTMLLayout::SetOption(const std::string& Name, const std::string& Value) {
@@ -31,7 +32,7 @@ std::string TLogHTMLLayout::Header() const {
        "bordercolor=\"#224466\" width=\"100%\">" + End;
   H += std::string("<tr><th>Time</th><th>Thread</th><th>Level</th><th>Logger</th><th>NDC</th><th>Message</th></tr>") +
        End;
-  return H;
+  return HtmlCharacterReferencesOf(H);  // the title, and the date in the user's format
 }
 
 std::string TLogHTMLLayout::Footer() const { return std::string("</table>\r\n</body>\r\n</html>\r\n"); }
@@ -44,7 +45,7 @@ std::string TLogHTMLLayout::Format(const TLogEvent& Event) const {
   if (!Event.ExceptionMessage.empty()) {
     Row += "<tr><td colspan=\"6\">" + HtmlEscaped(Event.ExceptionMessage) + "</td></tr>" + LogLineEnd;
   }
-  return Row;
+  return HtmlCharacterReferencesOf(Row);
 }
 
 std::string HtmlEscaped(const std::string& Text) {
@@ -59,4 +60,40 @@ std::string HtmlEscaped(const std::string& Text) {
     }
   }
   return Out;
+}
+
+std::string HtmlCharacterReferences(const std::string& Utf8) {
+  std::string Out;
+  for (size_t I = 0; I < Utf8.size();) {
+    const unsigned char Lead = static_cast<unsigned char>(Utf8[I]);
+    if (Lead < 0x80) {
+      Out += static_cast<char>(Lead);
+      ++I;
+      continue;
+    }
+    const size_t Length = Lead >= 0xF0 && Lead < 0xF5 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : 0;
+    uint32_t Code = Length == 4 ? Lead & 0x07u : Length == 3 ? Lead & 0x0Fu : Lead & 0x1Fu;
+    bool Valid = Length > 0 && I + Length <= Utf8.size();
+    for (size_t K = 1; Valid && K < Length; ++K) {
+      const unsigned char Next = static_cast<unsigned char>(Utf8[I + K]);
+      Valid = (Next & 0xC0) == 0x80;
+      Code = (Code << 6) | (Next & 0x3Fu);
+    }
+    // Over-long forms, surrogates and values past U+10FFFF are no characters.
+    Valid = Valid && !(Length == 3 && Code < 0x800) && !(Length == 4 && (Code < 0x10000 || Code > 0x10FFFF)) &&
+            !(Code >= 0xD800 && Code < 0xE000);
+    if (!Valid) {
+      Out += '?';
+      ++I;
+      continue;
+    }
+    Out += "&#" + std::to_string(Code) + ";";
+    I += Length;
+  }
+  return Out;
+}
+
+std::string HtmlCharacterReferencesOf(const std::string& Text, unsigned CodePage) {
+  if (TCodePageText::IsAscii(Text)) return Text;
+  return HtmlCharacterReferences(Utf8OfCodePage(Text, CodePage));
 }

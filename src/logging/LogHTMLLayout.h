@@ -2,6 +2,7 @@
 // a table of events with the columns Time, Thread, Level, Logger, NDC and Message.
 #pragma once
 
+#include "CodePageText.h"
 #include "LogLayouts.h"
 
 class TLogHTMLLayout : public TLogCustomLayout {
@@ -25,3 +26,14 @@ private:
 
 // Text with "<", ">", "&" and '"' written as HTML entities.
 std::string HtmlEscaped(const std::string& Text);
+
+// The HTML log is written in ASCII: every character outside it is a numeric character
+// reference ("&#34920;" for 表). The page declares no character set, and runs under other
+// code pages append to the same file (a header is written once); a reference shows the
+// character whatever the reader takes the file's bytes for.
+// Utf8 with every character outside ASCII written as a reference. A byte that starts no
+// valid UTF-8 sequence becomes '?'.
+std::string HtmlCharacterReferences(const std::string& Utf8);
+// Text of the code page CodePage (the system's unless given) with every character outside
+// ASCII written as a reference, converted as the system converts that page.
+std::string HtmlCharacterReferencesOf(const std::string& Text, unsigned CodePage = SystemCodePage().Number());

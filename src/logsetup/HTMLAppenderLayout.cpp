@@ -29,7 +29,9 @@ std::string TLogHTMLAppenderLayout::Header() const {
     H.replace(Time, (End == std::string::npos ? H.size() : End) - Time,
               FormatDateTime(SessionTimeFormat, Now(), LocaleFormatSettings()));
   }
-  return ReplaceTaggedSection(H, "<th>Logger", "NDC</th>", "");
+  // The configuration's path is text of the code page: references, like every other
+  // character outside ASCII (the framework's header has made its own text so already).
+  return HtmlCharacterReferencesOf(ReplaceTaggedSection(H, "<th>Logger", "NDC</th>", ""));
 }
 
 std::string TLogHTMLAppenderLayout::Footer() const { return TextBefore(TLogHTMLLayout::Footer(), "</body>"); }
@@ -52,7 +54,10 @@ std::string LevelCell(const TLogLevel& Level) {
 }
 }  // namespace
 
-std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId) {
+std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId,
+                            unsigned CodePage) {
+  // The UTF-8 form of a message holds the names the code page cannot write; it becomes
+  // references here, and the rest of the row, in the code page, below.
   std::string Row = "<tr><td align=\"center\">" + FormatDateTime(RowTimeFormat, Event.TimeStamp, Settings) +
                     "</td><td>" + std::to_string(ThreadId) + "</td><td>" + LevelCell(*Event.Level) + "</td><td>" +
                     (Event.MessageUtf8.empty() ? Event.Message : HtmlCharacterReferences(Event.MessageUtf8)) +
@@ -61,36 +66,5 @@ std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Setti
     Row += std::string("<tr><td bgcolor=\"#993300\" ") +
            "style=\"color: White; font-size: xx-small;\" colspan=\"6\">" + Event.ExceptionMessage + "</td></tr>";
   }
-  return Row;
-}
-
-std::string HtmlCharacterReferences(const std::string& Utf8) {
-  std::string Out;
-  for (size_t I = 0; I < Utf8.size();) {
-    const unsigned char Lead = static_cast<unsigned char>(Utf8[I]);
-    if (Lead < 0x80) {
-      Out += static_cast<char>(Lead);
-      ++I;
-      continue;
-    }
-    const size_t Length = Lead >= 0xF0 && Lead < 0xF5 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC2 && Lead < 0xE0 ? 2 : 0;
-    uint32_t Code = Length == 4 ? Lead & 0x07u : Length == 3 ? Lead & 0x0Fu : Lead & 0x1Fu;
-    bool Valid = Length > 0 && I + Length <= Utf8.size();
-    for (size_t K = 1; Valid && K < Length; ++K) {
-      const unsigned char Next = static_cast<unsigned char>(Utf8[I + K]);
-      Valid = (Next & 0xC0) == 0x80;
-      Code = (Code << 6) | (Next & 0x3Fu);
-    }
-    // Over-long forms, surrogates and values past U+10FFFF are no characters.
-    Valid = Valid && !(Length == 3 && Code < 0x800) && !(Length == 4 && (Code < 0x10000 || Code > 0x10FFFF)) &&
-            !(Code >= 0xD800 && Code < 0xE000);
-    if (!Valid) {
-      Out += '?';
-      ++I;
-      continue;
-    }
-    Out += "&#" + std::to_string(Code) + ";";
-    I += Length;
-  }
-  return Out;
+  return HtmlCharacterReferencesOf(Row, CodePage);
 }

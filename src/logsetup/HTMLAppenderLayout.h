@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "CodePageText.h"
 #include "DateTime.h"
 #include "LogHTMLLayout.h"
 
@@ -26,11 +27,7 @@ private:
   const bool FContinuesFile;
 };
 
-// The row of Event as Format writes it, with the given separators and thread identifier.
-std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId);
-
-// Utf8 with every character outside ASCII written as a numeric character reference
-// ("&#35373;"): the log declares no character set and its other text is ANSI, and a
-// reference shows the character whatever the reader takes the file's bytes for. A byte
-// that starts no valid UTF-8 sequence becomes '?'.
-std::string HtmlCharacterReferences(const std::string& Utf8);
+// The row of Event as Format writes it, with the given separators and thread identifier,
+// its text taken in the code page CodePage (the system's unless given).
+std::string HTMLAppenderRow(const TLogEvent& Event, const TFormatSettings& Settings, uint32_t ThreadId,
+                            unsigned CodePage = SystemCodePage().Number());

@@ -32,6 +32,11 @@ std::wstring WideOf(const std::string& Text, unsigned CodePage) {
   return Result;
 }
 
+std::string Utf8OfCodePage(const std::string& Text, unsigned CodePage) {
+  if (TCodePageText::IsAscii(Text)) return Text;
+  return Utf8Of(WideOf(Text, CodePage));
+}
+
 std::string Utf8Of(const std::wstring& Text) {
   if (Text.empty()) return std::string();
   const int Length = WideCharToMultiByte(CP_UTF8, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr,

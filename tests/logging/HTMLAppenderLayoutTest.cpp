@@ -173,3 +173,48 @@ TEST(HTMLAppenderRow, AMessageInUtf8IsShownWithCharacterReferences) {
   const std::string Row = HTMLAppenderRow(Utf8Event, TFormatSettings{"/", ":"}, 1);
   EXPECT_NE(Row.find("<td>Not included: &#35373;&#23450;.ini (x)</td>"), std::string::npos) << Row;
 }
+
+// The log is ASCII: a name in the system code page, double-byte or not, becomes character
+// references, so that a browser shows it whatever character set it takes the file for, and
+// runs under different code pages can append to one file. The second byte of 表 (95 5C in
+// 932) is no backslash, and that of ア (83 41) no letter.
+TEST(HtmlCharacterReferencesOf, TextOfEachCodePageBecomesReferencesToItsCharacters) {
+  const struct {
+    unsigned CodePage;
+    std::string Text, Expected;
+  } Rows[] = {
+      {932, "Adding \x95\x5C.ini", "Adding &#34920;.ini"},
+      {932, "\x83\x41\x83\x61\\x", "&#12450;&#12482;\\x"},  // アヂ\x
+      {936, "\x81\x5C", "&#20055;"},                      // 乗
+      {949, "\x81\x41.ini", "&#44034;.ini"},              // 갂
+      {950, "C:\\\xA4\x5C\\a", "C:\\&#20040;\\a"},        // 么
+      {65001, "\xE8\xA1\xA8\xF0\x9F\x98\x80", "&#34920;&#128512;"},
+      {1252, "caf\xE9 \x80", "caf&#233; &#8364;"},
+      {932, "plain <b> & \"text\"", "plain <b> & \"text\""},  // ASCII as it is: no escaping here
+  };
+  for (const auto& R : Rows) {
+    EXPECT_EQ(HtmlCharacterReferencesOf(R.Text, R.CodePage), R.Expected) << R.CodePage << ": " << R.Expected;
+  }
+}
+
+TEST(HtmlCharacterReferencesOf, RowsAndHeadersOfBothLayoutsAreWrittenInAscii) {
+  TLogEvent Named{TDateTime{2009, 3, 1, 9, 5, 7, 4}, &LogLevelInfo, "Adding \x95\x5C.ini", "failed: \x95\x5C", "app", ""};
+  const std::string Row = HTMLAppenderRow(Named, TFormatSettings{"/", ":"}, 1, 932);
+  EXPECT_NE(Row.find("<td>Adding &#34920;.ini</td>"), std::string::npos) << Row;
+  EXPECT_NE(Row.find(">failed: &#34920;</td>"), std::string::npos) << Row;
+
+  // In the system's code page (1252 natively and in these Wine tests): the configuration's
+  // path in the caption, the framework layout's title and rows.
+  if (SystemCodePage().Number() != 1252) GTEST_SKIP() << "needs the system code page 1252";
+  SetLoggerPropsPath("C:\\Caf\xE9\\logger.props");
+  const std::string Header = TLogHTMLAppenderLayout(true).Header();
+  SetLoggerPropsPath("");
+  EXPECT_NE(Header.find("; logger.props=C:\\Caf&#233;\\logger.props"), std::string::npos) << Header;
+  TLogHTMLLayout Framework;
+  Framework.Init();
+  Framework.SetOption("title", "Caf\xE9");
+  EXPECT_NE(Framework.Header().find("<title>Caf&#233;</title>"), std::string::npos);
+  const std::string FrameworkRow = Framework.Format(Event(LogLevelInfo, "a<\xE9>"));
+  EXPECT_NE(FrameworkRow.find("<td>a&lt;&#233;&gt;</td>"), std::string::npos) << FrameworkRow;
+  for (const std::string& Text : {Row, Header, FrameworkRow}) EXPECT_TRUE(TCodePageText::IsAscii(Text)) << Text;
+}
