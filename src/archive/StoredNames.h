@@ -4,18 +4,21 @@
 #include <string>
 
 #include "ArchiveTypes.h"
+#include "CodePageText.h"
 
 // Drive or server-and-share removed, a leading backslash removed, then the options:
 // soStripPath keeps only the file name, soRemoveDots drops leading "..\"; forward slashes.
-// 'C:\Other\x.ini' gives 'Other/x.ini'; '\\srv\share\dir\z.ini' gives 'dir/z.ini'.
-std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options);
+// 'C:\Other\x.ini' gives 'Other/x.ini'; '\\srv\share\dir\z.ini' gives 'dir/z.ini'. The path
+// is split by the characters of Page: a second byte 0x5C of a double-byte character (the
+// Japanese 表 is 0x95 0x5C) is part of the name, never a separator.
+std::string ZipStoredName(const std::string& Path, TCvStoreOptions Options, const TCodePageText& Page = SystemCodePage());
 
 // Path with "/" changed to "\" and the drive ("C:") or the server and share ("\\srv\share")
 // removed from its folder part.
-std::string StripDrive(std::string Path);
+std::string StripDrive(std::string Path, const TCodePageText& Page = SystemCodePage());
 
 // True when the last name of Path is one Windows keeps for a device (CON, PRN, AUX, NUL,
 // COM1 to COM9, LPT1 to LPT9, in any case, with any extension: "nul.ini", "Com1.xml"): a
 // path to it opens the device, never a file of that name. Such files come from other
 // systems.
-bool IsDeviceName(const std::string& Path);
+bool IsDeviceName(const std::string& Path, const TCodePageText& Page = SystemCodePage());

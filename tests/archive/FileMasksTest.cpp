@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "CodePageSamples.h"
 #include "FileMasks.h"
 #include "StoredNames.h"
 
@@ -73,6 +74,47 @@ TEST(StoredNames, DriveAndServerAreStrippedAndSlashesGoForward) {
   EXPECT_EQ(ZipStoredName("C:\\Other\\x.ini", TCvStoreOptions{soStripDrive, soStripPath}), "x.ini");
 }
 
+// A second byte 0x5C is part of its character: the name, the folder or the share it ends
+// stays whole, and 1252 still splits the same bytes at every backslash.
+TEST(StoredNames, PathsAreSplitAtBackslashCharactersOnly) {
+  const TCvStoreOptions Options{soStripDrive, soRemoveDots};
+  struct Row {
+    const char* Path;
+    const char* Stored;      // in the double-byte page
+    const char* Stored1252;  // the same bytes in 1252
+  };
+  const Row Rows[] = {
+      {"C:\\Q\\{B}.ini", "Q/{B}.ini", "Q/{b}.ini"},
+      {"samples\\{B}{W}{B}.xml", "samples/{B}{W}{B}.xml", "samples/{b}{W}{b}.xml"},
+      {"C:\\Q\\{B}\\x.ini", "Q/{B}/x.ini", "x.ini"},  // 1252 sees "\\" in the folder: a server path
+      {"C:/Q/{B}/x{A}.ini", "Q/{B}/x{A}.ini", "x{A}.ini"},
+      {"\\\\srv\\sh{B}\\dir\\z.ini", "dir/z.ini", "dir/z.ini"},  // a share that ends in 0x5C
+      {"\\\\srv{B}\\share\\z.ini", "z.ini", "share/z.ini"},        // a server that does
+      {"..\\{B}\\y.ini", "{B}/y.ini", "y.ini"},
+      {"C:\\Q\\{A}{a}.ini", "Q/{A}{a}.ini", "Q/{A}{a}.ini"},
+      {"{a}\\{A}.ini", "{a}/{A}.ini", "{a}/{A}.ini"},
+  };
+  const TCodePageText Western = TCodePageText::Known(1252);
+  for (const TPageSample& Sample : PageSamples) {
+    const TCodePageText Page = TCodePageText::Known(Sample.Page);
+    for (const Row& R : Rows) {
+      if (NeedsMissing(R.Path, Sample)) continue;
+      const std::string Path = Spelled(R.Path, Sample);
+      EXPECT_EQ(ZipStoredName(Path, Options, Page), Spelled(R.Stored, Sample)) << Sample.Page << ": " << R.Path;
+      EXPECT_EQ(ZipStoredName(Path, Options, Western), Spelled(R.Stored1252, Sample)) << "1252: " << R.Path;
+    }
+    if (Sample.Backslashed.empty()) continue;
+    const std::string B = Sample.Backslashed;
+    EXPECT_EQ(ZipStoredName("C:\\Q\\" + B + "\\x" + B + ".ini", {soStripDrive, soStripPath}, Page), "x" + B + ".ini");
+    EXPECT_EQ(StripDrive("C:/Q/" + B + "/a.ini", Page), "Q\\" + B + "\\a.ini") << Sample.Page;
+    EXPECT_EQ(StripDrive("\\\\srv\\" + B + "\\d\\z.ini", Page), "d\\z.ini") << Sample.Page;
+    EXPECT_EQ(StripDrive("C:\\" + B, Page), B) << Sample.Page;
+  }
+  // UTF-8 has no second byte below 0x80: names of several-byte characters pass whole.
+  const TCodePageText Utf8 = TCodePageText::Known(65001);
+  EXPECT_EQ(ZipStoredName("C:\\Q\\caf\xC3\xA9\\\xE8\xA1\xA8.ini", Options, Utf8), "Q/caf\xC3\xA9/\xE8\xA1\xA8.ini");
+}
+
 TEST(StoredNames, NamesWindowsKeepsForDevicesAreKnownWithAnyExtensionAndCase) {
   for (const char* Device : {"NUL.ini", "con.ini", "Com1.xml", "aux.xml", "LPT1.ini", "prn", "nul.tar.gz", "nul .ini",
                              "samples/NUL.ini", "C:\\Quarven\\com9.ini"}) {
@@ -81,5 +123,14 @@ TEST(StoredNames, NamesWindowsKeepsForDevicesAreKnownWithAnyExtensionAndCase) {
   for (const char* File : {"null.ini", "nul_.ini", "com0.ini", "com10.ini", "lpt.ini", "console.xml", "NUL/x.ini",
                            "x.nul", "coma.ini", ""}) {
     EXPECT_FALSE(IsDeviceName(File)) << File;
+  }
+  // A name that begins with a character ending in 0x5C is not split there.
+  for (const TPageSample& Sample : PageSamples) {
+    const TCodePageText Page = TCodePageText::Known(Sample.Page);
+    EXPECT_TRUE(IsDeviceName("Q\\Nul.ini", Page)) << Sample.Page;
+    if (Sample.Backslashed.empty()) continue;
+    EXPECT_FALSE(IsDeviceName(Sample.Backslashed + "nul.ini", Page)) << Sample.Page;
+    EXPECT_TRUE(IsDeviceName("C:\\" + Sample.Backslashed + "\\nul.ini", Page)) << Sample.Page;
+    EXPECT_TRUE(IsDeviceName(Sample.Backslashed + "nul.ini", TCodePageText::Known(1252))) << "1252";
   }
 }
