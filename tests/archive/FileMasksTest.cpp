@@ -40,6 +40,62 @@ TEST(FileMasks, WildcardsMatchAsTheCatalogueNeeds) {
   EXPECT_FALSE(MatchesMaskIgnoringCase("caf\xE9", "CAF\xC9"));  // only a to z fold
 }
 
+// In a double-byte page "?" is one character of one or two bytes, a second byte is never
+// folded or taken for '\', and 1252 sees the same bytes as two characters each.
+TEST(FileMasks, WildcardsMatchCharactersOfTheCodePage) {
+  struct Row {
+    const char* Name;
+    const char* Pattern;
+    bool InPage;  // in the double-byte page
+    bool In1252;  // the same bytes in 1252
+  };
+  const Row Rows[] = {
+      {"{B}.ini", "?.ini", true, false},
+      {"{B}.ini", "??.ini", false, true},
+      {"{B}.ini", "*.INI", true, true},
+      {"x{B}.ini", "*{B}.INI", true, true},
+      {"{A}.ini", "*A.INI", false, true},   // the character before ".ini" is not 'A'
+      {"{a}.ini", "*A.INI", false, true},   // nor 'a' folded
+      {"{a}.ini", "{A}.INI", false, true},  // two characters, whatever 1252 folds
+      {"{A}.ini", "{A}.INI", true, true},
+      {"{A}{a}.ini", "{A}?.*", true, false},
+      {"{W}{A}.xml", "?{A}.XML", true, false},
+      {"{W}.ini", "?.ini", true, false},
+      {"{W}{W}", "*{W}", true, true},
+      {"abc{A}", "ABC?", true, false},
+  };
+  for (const TPageSample& Sample : PageSamples) {
+    const TCodePageText Page = TCodePageText::Known(Sample.Page), Western = TCodePageText::Known(1252);
+    for (const Row& R : Rows) {
+      if (NeedsMissing(R.Name, Sample)) continue;
+      const std::string Name = Spelled(R.Name, Sample), Pattern = Spelled(R.Pattern, Sample);
+      EXPECT_EQ(MatchesMaskIgnoringCase(Name, Pattern, Page), R.InPage) << Sample.Page << ": " << R.Name << " ~ " << R.Pattern;
+      EXPECT_EQ(MatchesMaskIgnoringCase(Name, Pattern, Western), R.In1252) << "1252: " << R.Name << " ~ " << R.Pattern;
+    }
+  }
+  // Under UTF-8 a character is up to four bytes: "?" takes all of them.
+  const TCodePageText Utf8 = TCodePageText::Known(65001);
+  EXPECT_TRUE(MatchesMaskIgnoringCase("\xE8\xA1\xA8.ini", "?.INI", Utf8));       // 表
+  EXPECT_TRUE(MatchesMaskIgnoringCase("\xF0\x9F\x98\x80.ini", "?.ini", Utf8));   // 😀
+  EXPECT_FALSE(MatchesMaskIgnoringCase("\xE8\xA1\xA8.ini", "???.ini", Utf8));
+  EXPECT_TRUE(MatchesMaskIgnoringCase("caf\xC3\xA9.ini", "CAF?.INI", Utf8));
+  EXPECT_TRUE(MatchesMask("\xE8\xA1\xA8.INI", "?.INI", Utf8));
+  EXPECT_FALSE(MatchesMask("\xE8\xA1\xA8.ini", "?.INI", Utf8));  // the plain match does not fold
+}
+
+TEST(FileMasks, TheFolderPartEndsAtABackslashCharacter) {
+  for (const TPageSample& Sample : PageSamples) {
+    if (Sample.Backslashed.empty()) continue;
+    const TCodePageText Page = TCodePageText::Known(Sample.Page);
+    const std::string B = Sample.Backslashed;
+    EXPECT_EQ(MaskFolderPart("samples\\" + B + "\\*.ini", Page), "samples\\" + B + "\\") << Sample.Page;
+    EXPECT_EQ(MaskNamePattern("samples\\" + B + "\\*.ini", Page), "*.ini") << Sample.Page;
+    EXPECT_EQ(MaskFolderPart(B + "*.ini", Page), "") << Sample.Page;
+    EXPECT_EQ(MaskNamePattern(B + "*.ini", Page), B + "*.ini") << Sample.Page;
+    EXPECT_EQ(MaskFolderPart(B + "*.ini", TCodePageText::Known(1252)), B) << "1252";
+  }
+}
+
 TEST(FileMasks, ListsSplitAtSemicolonsWithTrimming) {
   EXPECT_EQ(SplitMaskList("*.ini;samples\\*.ini"), (std::vector<std::string>{"*.ini", "samples\\*.ini"}));
   EXPECT_EQ(SplitMaskList(" *.ini ;\t*.xml;"), (std::vector<std::string>{"*.ini", "*.xml"}));
