@@ -21,42 +21,41 @@ void TCvZipItem::SetUncompressedSize(uint32_t Value) {
   FRecord.UncompressedSize = Value;
 }
 
-TCvArchiveList::TCvArchiveList() : FBuckets(BucketCount, nullptr) {}
+TCvArchiveList::TCvArchiveList(const TCodePageText& Page) : FPage(Page), FBuckets(BucketCount, nullptr) {}
 
-uint32_t TCvArchiveList::Bucket(const std::string& Name) {
-  // Folded as SameName folds (a to z only), character by character: names that SameName
-  // finds equal land in one bucket, with no copy of the name and no call to the system for
-  // each of the three look-ups that adding an item makes.
+uint32_t TCvArchiveList::Bucket(const std::string& Name, const TCodePageText& Page) {
+  // Folded as SameName folds (a to z only, where they are characters of one byte): names
+  // that SameName finds equal land in one bucket, with no copy of the name and no call to
+  // the system for each of the three look-ups that adding an item makes.
   uint32_t H = 0;
-  for (char C : Name) {
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    H = (H << 4) + static_cast<uint8_t>(C);
-    uint32_t G = H & 0xF0000000u;
-    if (G != 0) H ^= G >> 24;
-    H &= ~G;
+  for (size_t I = 0; I < Name.size();) {
+    const size_t Length = Page.CharLengthAt(Name, I);
+    for (const size_t End = I + Length; I < End; ++I) {
+      char C = Name[I];
+      if (Length == 1 && C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+      H = (H << 4) + static_cast<uint8_t>(C);
+      uint32_t G = H & 0xF0000000u;
+      if (G != 0) H ^= G >> 24;
+      H &= ~G;
+    }
   }
   return H % BucketCount;
 }
 
-bool TCvArchiveList::SameName(const std::string& A, const std::string& B) {
-  if (A.size() != B.size()) return false;
-  auto Fold = [](char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; };
-  for (size_t I = 0; I < A.size(); ++I) {
-    if (Fold(A[I]) != Fold(B[I])) return false;
-  }
-  return true;
+bool TCvArchiveList::SameName(const std::string& A, const std::string& B, const TCodePageText& Page) {
+  return SameIgnoringAsciiCase(A, B, Page);
 }
 
 void TCvArchiveList::Add(std::unique_ptr<TCvArchiveItem> Item) {
-  uint32_t B = Bucket(Item->StoredName());
+  uint32_t B = Bucket(Item->StoredName(), FPage);
   Item->NextInBucket = FBuckets[B];
   FBuckets[B] = Item.get();
   FItems.push_back(std::move(Item));
 }
 
 int TCvArchiveList::IndexOf(const std::string& Name) const {
-  for (TCvArchiveItem* I = FBuckets[Bucket(Name)]; I; I = I->NextInBucket) {
-    if (SameName(I->StoredName(), Name)) {
+  for (TCvArchiveItem* I = FBuckets[Bucket(Name, FPage)]; I; I = I->NextInBucket) {
+    if (SameName(I->StoredName(), Name, FPage)) {
       auto It = std::find_if(FItems.begin(), FItems.end(), [I](const auto& P) { return P.get() == I; });
       return static_cast<int>(It - FItems.begin());
     }
@@ -65,8 +64,8 @@ int TCvArchiveList::IndexOf(const std::string& Name) const {
 }
 
 bool TCvArchiveList::IsActiveDuplicate(const std::string& Name) const {
-  for (TCvArchiveItem* I = FBuckets[Bucket(Name)]; I; I = I->NextInBucket) {
-    if (I->Action != iaDelete && SameName(I->StoredName(), Name)) return true;
+  for (TCvArchiveItem* I = FBuckets[Bucket(Name, FPage)]; I; I = I->NextInBucket) {
+    if (I->Action != iaDelete && SameName(I->StoredName(), Name, FPage)) return true;
   }
   return false;
 }
@@ -82,7 +81,7 @@ void TCvArchiveList::Unlink(TCvArchiveItem* Target) {
   };
   // An item whose name changed behind the list's back sits in the chain of its old name:
   // look there too, so that no chain keeps a link to a freed item.
-  if (!UnlinkFrom(FBuckets[Bucket(Target->StoredName())])) {
+  if (!UnlinkFrom(FBuckets[Bucket(Target->StoredName(), FPage)])) {
     for (TCvArchiveItem*& Head : FBuckets) {
       if (UnlinkFrom(Head)) break;
     }
@@ -98,7 +97,7 @@ void TCvArchiveList::Rename(int Index, const std::string& NewName) {
   TCvArchiveItem* Target = &Item(Index);
   Unlink(Target);
   Target->SetStoredName(NewName);
-  uint32_t B = Bucket(NewName);
+  uint32_t B = Bucket(NewName, FPage);
   Target->NextInBucket = FBuckets[B];
   FBuckets[B] = Target;
 }

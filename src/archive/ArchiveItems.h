@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePageText.h"
 #include "ZipRecords.h"
 
 // What the next save does with an item.
@@ -86,17 +87,20 @@ private:
 
 // The items in insertion order, which is the order of the entries in the archive file,
 // with a 1021-bucket hash index over the stored names. Names compare ignoring the case of
-// the letters A to Z only.
+// the letters A to Z only, where they are characters of their own in the list's code page
+// (the system's unless given): in the Japanese page 932 "ア.ini" (0x83 0x41) and
+// "ヂ.ini" (0x83 0x61) are two names, whose second bytes only look like 'A' and 'a'.
 class TCvArchiveList {
 public:
   static constexpr uint32_t BucketCount = 1021;
 
-  TCvArchiveList();
+  explicit TCvArchiveList(const TCodePageText& Page = SystemCodePage());
   TCvArchiveList(const TCvArchiveList&) = delete;
   TCvArchiveList& operator=(const TCvArchiveList&) = delete;
 
-  static uint32_t Bucket(const std::string& Name);
-  static bool SameName(const std::string& A, const std::string& B);
+  // The chain of Name: names that SameName finds equal always share one.
+  static uint32_t Bucket(const std::string& Name, const TCodePageText& Page = SystemCodePage());
+  static bool SameName(const std::string& A, const std::string& B, const TCodePageText& Page = SystemCodePage());
 
   void Add(std::unique_ptr<TCvArchiveItem> Item);
   // Position of the item with that name, or -1.
@@ -112,6 +116,7 @@ public:
 
 private:
   void Unlink(TCvArchiveItem* Target);
+  TCodePageText FPage;
   std::vector<std::unique_ptr<TCvArchiveItem>> FItems;
   std::vector<TCvArchiveItem*> FBuckets;
 };

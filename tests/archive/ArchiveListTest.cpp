@@ -1,11 +1,18 @@
 // The item list's order and its hashed name index.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
 #include "ArchiveItems.h"
+#include "CodePageSamples.h"
 
 namespace {
 std::unique_ptr<TCvArchiveItem> ItemNamed(const std::string& Name, TCvItemAction Action = iaAdd) {
   auto Item = std::make_unique<TCvZipItem>();
+  // Made in the ANSI code page, as the collection makes an item of a name beyond ASCII:
+  // read from an MS-DOS host's entry, a name would be converted from the OEM code page.
+  Item->Record().VersionMadeBy = 11 << 8;
   Item->SetStoredName(Name);
   Item->Action = Action;
   return Item;
@@ -39,6 +46,71 @@ TEST(ArchiveList, FindsNamesIgnoringTheCaseOfAToZOnly) {
   EXPECT_TRUE(TCvArchiveList::SameName("caf\xE9.ini", "CAF\xE9.INI"));
   EXPECT_FALSE(TCvArchiveList::SameName("caf\xE9.ini", "caf\xC9.ini"));  // accented letters differ
   EXPECT_EQ(List.IndexOf("caf\xC9.ini"), -1);
+}
+
+// A second byte that has the value of a letter is not folded: "ア.ini" (0x83 0x41) and
+// "ヂ.ini" (0x83 0x61) are two names in 932, while 1252 sees "ƒA.ini" and "ƒa.ini", one name.
+TEST(ArchiveList, LettersFoldOnlyWhereTheyAreCharactersOfTheirOwn) {
+  const struct {
+    const char* A;
+    const char* B;
+    bool Same;      // in the double-byte page
+    bool Same1252;  // the same bytes in 1252
+  } Rows[] = {
+      {"{A}.ini", "{a}.ini", false, true},
+      {"{A}.ini", "{A}.INI", true, true},
+      {"a.ini", "A.INI", true, true},
+      {"dir/{a}x.ini", "DIR/{a}X.INI", true, true},
+      {"{W}{A}", "{W}{a}", false, true},
+  };
+  const TCodePageText Western = TCodePageText::Known(1252);
+  for (const TPageSample& Sample : PageSamples) {
+    const TCodePageText Page = TCodePageText::Known(Sample.Page);
+    for (const auto& R : Rows) {
+      const std::string A = Spelled(R.A, Sample), B = Spelled(R.B, Sample);
+      EXPECT_EQ(TCvArchiveList::SameName(A, B, Page), R.Same) << Sample.Page << ": " << R.A << " ~ " << R.B;
+      EXPECT_EQ(TCvArchiveList::SameName(A, B, Western), R.Same1252) << "1252: " << R.A << " ~ " << R.B;
+      if (R.Same) {
+        EXPECT_EQ(TCvArchiveList::Bucket(A, Page), TCvArchiveList::Bucket(B, Page)) << R.A;
+      }
+    }
+    // Both names in one list of that page: each found as itself, neither a duplicate of
+    // the other, and a change of case of a real letter still finds it.
+    TCvArchiveList List(Page);
+    const std::string Upper = Spelled("{A}.ini", Sample), Lower = Spelled("{a}.ini", Sample);
+    List.Add(ItemNamed(Upper));
+    EXPECT_FALSE(List.IsActiveDuplicate(Lower)) << Sample.Page;
+    List.Add(ItemNamed(Lower));
+    EXPECT_EQ(List.IndexOf(Upper), 0) << Sample.Page;
+    EXPECT_EQ(List.IndexOf(Lower), 1) << Sample.Page;
+    EXPECT_EQ(List.IndexOf(Spelled("{a}.INI", Sample)), 1) << Sample.Page;
+    TCvArchiveList Western1252(Western);
+    Western1252.Add(ItemNamed(Upper));
+    EXPECT_TRUE(Western1252.IsActiveDuplicate(Lower));
+  }
+}
+
+// Names that SameName finds equal share a bucket, whatever characters they hold: random
+// names from letters in both cases, digits and characters of two bytes, each against a copy
+// with the case of its own letters changed at random.
+TEST(ArchiveList, NamesFoundEqualShareABucketInEveryCodePage) {
+  std::mt19937 Random(11);
+  for (const TPageSample& Sample : PageSamples) {
+    const TCodePageText Page = TCodePageText::Known(Sample.Page);
+    const std::vector<std::string> Pieces{"a", "B", "z", "7", ".", "/", Sample.UpperTrail, Sample.LowerTrail, Sample.Wide};
+    for (int I = 0; I < 500; ++I) {
+      std::string Name, Recased;
+      for (size_t K = Random() % 12; K > 0; --K) {
+        const std::string& Piece = Pieces[Random() % Pieces.size()];
+        Name += Piece;
+        Recased += Piece.size() == 1 && std::isalpha(static_cast<unsigned char>(Piece[0])) && Random() % 2
+                       ? std::string(1, static_cast<char>(Piece[0] ^ 0x20))
+                       : Piece;
+      }
+      ASSERT_TRUE(TCvArchiveList::SameName(Name, Recased, Page)) << Name;
+      EXPECT_EQ(TCvArchiveList::Bucket(Name, Page), TCvArchiveList::Bucket(Recased, Page)) << Name;
+    }
+  }
 }
 
 TEST(ArchiveList, ActiveDuplicateIgnoresDeletedItems) {
