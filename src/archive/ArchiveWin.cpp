@@ -6,8 +6,25 @@
 #include "ArchiveErrors.h"
 #include "Files.h"
 #include "FileStream.h"
+#include "Paths.h"
 #include "SpanStream.h"
 #include "Utility.h"
+
+namespace {
+// The start of the character of Text that holds the byte at Limit (Limit < Text.size()).
+size_t CharacterStartAtOrBefore(std::string_view Text, size_t Limit) {
+  size_t Start = 0;
+  ForEachCharacter(Text, SystemCodePage(), [&](size_t At, size_t Length) {
+    if (At + Length > Limit) {
+      Start = At;
+      return false;
+    }
+    Start = At + Length;
+    return true;
+  });
+  return Start;
+}
+}  // namespace
 
 void TCvPadLock::Lock() {
   FMutex.lock();
@@ -66,7 +83,13 @@ void TCvArchive::CloseStream() {
 
 void TCvArchive::SetBaseDirectory(const std::string& Value) {
   std::string Folder = Value;
-  if (Folder.size() > 1 && Folder.back() == '\\' && Folder[Folder.size() - 2] != ':') Folder.pop_back();
+  // A final backslash goes, but not a root's ("\", "C:\"), which without it would name the
+  // current folder. A final 0x5C byte is the backslash only when it is a character of its
+  // own: "C:\Q\表" (0x95 0x5C at its end) keeps its last character whole. The byte before
+  // a backslash is ':' only when it is that character: ':' is never a second byte.
+  if (Folder.size() > 1 && EndsWithSeparator(Folder, "\\") && Folder[Folder.size() - 2] != ':') {
+    Folder = ExcludeTrailingBackslash(Folder);
+  }
   if (!Folder.empty()) {
     bool Wild = Folder.find_first_of("*?") != std::string::npos;
     if (Wild || !DirectoryExists(Folder)) throw ECvNoSuchDirectory();
@@ -106,7 +129,9 @@ void TCvArchive::WriteLogEntry(const std::string& Name, const std::string& Text)
   GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, Date, sizeof Date);
   GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, Time, sizeof Time);
   std::string Entry = Name + Text + Date + " " + Time;
-  if (Entry.size() > 253) Entry.resize(253);  // with CR LF at most 255 characters
+  // With CR LF at most 255 bytes, cut after a whole character: a lead byte left at the end
+  // would take the CR with it as its second byte.
+  if (Entry.size() > 253) Entry.resize(CharacterStartAtOrBefore(Entry, 253));
   Entry += "\r\n";
   FLogStream->WriteBuffer(Entry.data(), static_cast<int32_t>(Entry.size()));
 }

@@ -22,8 +22,9 @@
 namespace {
 // Path with its extension (from the last dot of the file name) replaced by Extension.
 std::string WithExtension(const std::string& Path, const std::string& Extension) {
+  // A '.' byte is always the dot ('.' is never a second byte); a 0x5C byte may be one.
   const size_t Dot = Path.find_last_of('.');
-  const size_t Folder = Path.find_last_of("\\/");
+  const size_t Folder = LastSeparatorOf(Path, "\\/");
   const bool HasExtension = Dot != std::string::npos && (Folder == std::string::npos || Dot > Folder);
   return (HasExtension ? Path.substr(0, Dot) : Path) + Extension;
 }

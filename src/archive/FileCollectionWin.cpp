@@ -89,8 +89,7 @@ void FindFiles(const std::string& Mask, uint32_t Attributes, std::vector<TFoundF
     }
   }
   if (!Recurse) return;
-  std::string SubFolder = Folder;
-  if (!SubFolder.empty() && SubFolder.back() != '\\') SubFolder += '\\';
+  const std::string SubFolder = Folder.empty() ? Folder : IncludeTrailingBackslash(Folder);
   std::vector<std::string> Folders;
   for (const TFolderEntry& Entry : Listings.EntriesOf(SubFolder)) {
     if (Entry.Name == "." || Entry.Name == "..") continue;
@@ -118,8 +117,8 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
   const bool Wild = FileMask.find_first_of("*?") != std::string::npos;
   const bool Absolute = HasDriveOrNetworkPart(FileMask);
   std::string Inclusions = FileMask, Exclusions = ExclusionMask;
-  std::replace(Inclusions.begin(), Inclusions.end(), '/', '\\');
-  std::replace(Exclusions.begin(), Exclusions.end(), '/', '\\');
+  Inclusions = ReplaceSeparators(std::move(Inclusions), '/', '\\');
+  Exclusions = ReplaceSeparators(std::move(Exclusions), '/', '\\');
 
   // Relative masks, and the full paths items get, are resolved against the base folder.
   TCurrentFolder Folder(Absolute ? std::string() : FBaseDirectory);
@@ -146,8 +145,10 @@ void TCvArchive::AddFilesByMask(const std::string& FileMask, const std::string& 
 
 void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
   CheckValid();
-  if (Item->DiskPath.size() >= MAX_PATH) {
-    // Longer paths do not fit the system's path buffers: refuse the file, keep collecting.
+  if (PathLengthOf(Item->DiskPath) >= MAX_PATH) {
+    // Longer paths do not fit the system's path buffers, which it counts in UTF-16 units
+    // (a character of a double-byte page is one, of up to four UTF-8 bytes one or two):
+    // refuse the file, keep collecting.
     ReportFailure(Item.get(), ptAdd,
                   std::make_exception_ptr(EInOutError("The path \"" + Item->DiskPath + "\" is too long",
                                                       ERROR_FILENAME_EXCED_RANGE)),
@@ -203,7 +204,7 @@ void TCvArchive::AddItem(std::unique_ptr<TCvArchiveItem> Item) {
 std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
   std::string Stored = Item.StoredName();
   std::string Result;
-  if (FStoreOptions.Contains(soRecurse) && Stored.find_first_of("\\/:") == std::string::npos) {
+  if (FStoreOptions.Contains(soRecurse) && NextSeparatorOf(Stored, 0, "\\/:") == std::string::npos) {
     TCurrentFolder Folder(FBaseDirectory);
     std::vector<TFoundFile> Found;
     TFolderListings Listings;
@@ -216,8 +217,7 @@ std::string TCvArchive::ResolveDiskPath(const TCvArchiveItem& Item) {
   } else {
     Result = Stored;
   }
-  std::replace(Result.begin(), Result.end(), '/', '\\');
-  return Result;
+  return ReplaceSeparators(std::move(Result), '/', '\\');
 }
 
 void TCvArchive::FreshenItem(TCvArchiveItem& NewItem) {
@@ -301,7 +301,10 @@ std::string TCvArchive::MakeStoredName(const std::string& Path) {
   }
   if (FStoreOptions.Contains(soStripDrive)) Name = StripDrive(Name);
   if (!Name.empty() && Name[0] == '\\') Name.erase(0, 1);
-  if (FStoreOptions.Contains(soStripPath)) Name = Name.substr(Name.find_last_of('\\') + 1);
+  if (FStoreOptions.Contains(soStripPath)) {
+    const size_t Last = LastSeparatorOf(Name, "\\");
+    if (Last != std::string::npos) Name.erase(0, Last + 1);
+  }
   if (FStoreOptions.Contains(soRemoveDots)) {
     while (Name.rfind("..\\", 0) == 0) Name.erase(0, 3);
   }

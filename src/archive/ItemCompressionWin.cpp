@@ -11,6 +11,7 @@
 #include "Deflate.h"
 #include "FileStream.h"
 #include "Files.h"
+#include "Paths.h"
 #include "SystemErrors.h"
 
 namespace {
@@ -113,7 +114,8 @@ bool FileStampOf(TFileStream& File, TCvFileStamp& Stamp) {
 
 std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const THoldPause& Pause, TCvFileStamp& Opened) {
   std::string Path = Item.DiskPath;
-  if (Path.size() >= MAX_PATH) {
+  // The system counts its limit in UTF-16 units, whatever the bytes of the code page.
+  if (PathLengthOf(Path) >= MAX_PATH) {
     throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
   }
   if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);

@@ -45,10 +45,19 @@ TCvReadAheadLimits Limits = DefaultLimits();
 // thousands of tiny files wait in memory, several times the bound.
 constexpr int64_t LeastCountedBytes = 2 * TCvVirtualMemoryStream::PageSize;
 
+// The current folder; empty when it cannot be had. The buffer grows to what the system asks
+// for: a folder within MAX_PATH UTF-16 units can take three times as many bytes under the
+// UTF-8 code page, and with an empty name the read-ahead would be off for the whole save.
 std::string CurrentFolderName() {
-  char Buffer[MAX_PATH + 1];
-  const DWORD Length = GetCurrentDirectoryA(sizeof Buffer, Buffer);
-  return Length > 0 && Length <= MAX_PATH ? std::string(Buffer, Length) : std::string();
+  std::string Buffer(MAX_PATH + 1, '\0');
+  // Twice at most: once more when the folder needs more room than the first buffer had.
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    const DWORD Length = GetCurrentDirectoryA(static_cast<DWORD>(Buffer.size()), Buffer.data());
+    if (Length == 0) return std::string();
+    if (Length < Buffer.size()) return Buffer.substr(0, Length);
+    Buffer.resize(Length);  // the room it needs, with the final NUL
+  }
+  return std::string();
 }
 
 // A step of an item's progress as compressing it reported it.

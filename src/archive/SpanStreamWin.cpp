@@ -33,6 +33,12 @@ struct TDiskSpace {
   int64_t Free = -1;
   int64_t Available = -1;
 };
+// Path up to and with its last backslash; empty when it has none (the space is then unknown).
+std::string FolderWithBackslashOf(const std::string& Path) {
+  const size_t Last = LastSeparatorOf(Path, "\\");
+  return Last == std::string::npos ? std::string() : Path.substr(0, Last + 1);
+}
+
 TDiskSpace DiskSpaceOf(const std::string& Folder) {
   ULARGE_INTEGER Available, Total, Free;
   if (Folder.empty() || !GetDiskFreeSpaceExA(Folder.c_str(), &Available, &Total, &Free)) return TDiskSpace{};
@@ -55,10 +61,7 @@ TDriveFreeSpaceQuery SetDriveFreeSpaceOverride(TDriveFreeSpaceQuery Query) {
 int32_t DriveFreeSpace(const std::string& Path) {
   if (FreeSpaceOverride) return FreeSpaceOverride(Path);
   if (!HasDriveOrNetworkPart(Path)) return -1;
-  if (Path.rfind("\\\\", 0) == 0) {
-    std::string Folder = Path.substr(0, Path.find_last_of('\\') + 1);
-    return Capped(DiskSpaceOf(Folder).Free);
-  }
+  if (Path.rfind("\\\\", 0) == 0) return Capped(DiskSpaceOf(FolderWithBackslashOf(Path)).Free);
   std::string Root = DriveRootOf(Path);
   if (Root.empty()) return -1;
   switch (GetDriveTypeA(Root.c_str())) {
@@ -79,7 +82,7 @@ int32_t DriveFreeSpace(const std::string& Path) {
 }
 
 int64_t FreeSpaceForFile(const std::string& Path) {
-  return DiskSpaceOf(Path.substr(0, Path.find_last_of('\\') + 1)).Available;
+  return DiskSpaceOf(FolderWithBackslashOf(Path)).Available;
 }
 
 bool IsRemovableDrive(const std::string& Path) {

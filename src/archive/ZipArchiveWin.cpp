@@ -1,10 +1,9 @@
 // ZIP items, stored names, and reading an existing ZIP file's central directory.
 #include <windows.h>
 
-#include <algorithm>
-
 #include "ArchiveErrors.h"
 #include "CodePages.h"
+#include "Paths.h"
 #include "StoredNames.h"
 #include "ZipDirectory.h"
 #include "ZipArchive.h"
@@ -44,9 +43,7 @@ std::unique_ptr<TCvArchiveItem> TCvZipArchive::CreateItem(const std::string& Pat
     Length = GetFullPathNameA(Path.c_str(), static_cast<DWORD>(Full.size()), Full.data(), nullptr);
   }
   Item->DiskPath = (Length > 0 && Length < Full.size()) ? std::string(Full.data(), Length) : Path;
-  bool HighBytes = std::any_of(Item->DiskPath.begin(), Item->DiskPath.end(),
-                               [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
-  R.VersionMadeBy = (HighBytes && FileApisAreAnsi()) ? (11 << 8) : 0;
+  R.VersionMadeBy = (!TCodePageText::IsAscii(Item->DiskPath) && FileApisAreAnsi()) ? (11 << 8) : 0;
   Item->SetStoredName(MakeStoredName(Path));
   return Item;
 }
@@ -55,11 +52,7 @@ std::string TCvZipArchive::MakeStoredName(const std::string& Path) {
   std::string Source = Path;
   if (DOSMode()) {
     bool Rooted = (Source.size() > 1 && Source[1] == ':') || (!Source.empty() && Source[0] == '\\');
-    if (!BaseDirectory().empty() && !Rooted) {
-      std::string Base = BaseDirectory();
-      if (Base.back() != '\\') Base += '\\';
-      Source = Base + Source;
-    }
+    if (!BaseDirectory().empty() && !Rooted) Source = IncludeTrailingBackslash(BaseDirectory()) + Source;
     Source = ShortPathOf(Source);
   }
   // A ZIP archive always strips the drive, and keeps the option set.

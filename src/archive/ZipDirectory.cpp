@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ArchiveErrors.h"
+#include "Paths.h"
 
 namespace {
 // Where one entry lies in the file: its local header and its data.
@@ -100,9 +101,7 @@ void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDi
     }
     Item->Action = iaNone;
     Item->SetStoredName(Item->Record().FileName());
-    std::string Disk = Item->StoredName();
-    std::replace(Disk.begin(), Disk.end(), '/', '\\');
-    Item->DiskPath = Disk;
+    Item->DiskPath = ReplaceSeparators(Item->StoredName(), '/', '\\');
     Smallest = std::min<int64_t>(Smallest, Item->Record().RelativeOffsetOfLocalHeader);
     OnItem(std::move(Item), ++Read);
   }
