@@ -4,16 +4,27 @@
 #include <algorithm>
 
 #include "CodePages.h"
+#include "StoredNames.h"
 
 std::string TCvZipItem::StoredName() const {
-  // Names written in the ANSI code page say so in the upper byte of "version made by".
-  if ((FRecord.VersionMadeBy >> 8) == 0 && FileApisAreAnsi()) return OemTextToAnsi(FRecord.FileName());
+  // Names written in the ANSI code page say so in the upper byte of "version made by", and
+  // UTF-8 names in their flag: under the UTF-8 system code page such a name is already in
+  // the ANSI one.
+  if (FRecord.NameIsOem() && FileApisAreAnsi()) return OemTextToAnsi(FRecord.FileName());
   return FRecord.FileName();
 }
 
-void TCvZipItem::SetStoredName(const std::string& Value) {
+void TCvZipItem::SetStoredName(const std::string& Value) { SetStoredName(Value, SystemCodePage()); }
+
+void TCvZipItem::SetStoredName(const std::string& Value, const TCodePageText& Page) {
   FStoredName = Value;
   FRecord.SetFileName(Value);
+  // The flag goes with the name: a renamed entry gets or loses it with its new name.
+  if (StoredNameIsMarkedUtf8(Value, Page)) {
+    FRecord.GeneralPurposeBitFlag |= ZipFlagUtf8Name;
+  } else {
+    FRecord.GeneralPurposeBitFlag &= static_cast<uint16_t>(~ZipFlagUtf8Name);
+  }
 }
 
 void TCvZipItem::SetUncompressedSize(uint32_t Value) {

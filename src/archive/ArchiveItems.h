@@ -66,8 +66,8 @@ public:
   uint32_t CompressedSize() const override { return FRecord.CompressedSize; }
   uint32_t CRC32() const override { return FRecord.CRC32; }
   uint32_t ExternalFileAttributes() const override { return FRecord.ExternalFileAttributes; }
-  // The record's name, converted from the OEM code page when the entry does not say it
-  // was written in the ANSI one.
+  // The record's name, converted from the OEM code page when the entry says neither that
+  // it was written in the ANSI code page nor that it is UTF-8.
   std::string StoredName() const override;
   bool IsEncrypted() const override { return FRecord.IsEncrypted(); }
   uint16_t LastModFileDate() const override { return FRecord.LastModFileDate; }
@@ -76,7 +76,11 @@ public:
   void SetCompressedSize(uint32_t Value) override { FRecord.CompressedSize = Value; }
   void SetCRC32(uint32_t Value) override { FRecord.CRC32 = Value; }
   void SetExternalFileAttributes(uint32_t Value) override { FRecord.ExternalFileAttributes = Value; }
+  // A name in the system code page, with the entry's UTF-8 flag as that page needs it
+  // (StoredNameIsMarkedUtf8).
   void SetStoredName(const std::string& Value) override;
+  // The same for a name in the code page Page.
+  void SetStoredName(const std::string& Value, const TCodePageText& Page);
   void SetLastModFileDate(uint16_t Value) override { FRecord.LastModFileDate = Value; }
   void SetLastModFileTime(uint16_t Value) override { FRecord.LastModFileTime = Value; }
   void SetUncompressedSize(uint32_t Value) override;

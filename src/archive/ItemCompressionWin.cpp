@@ -118,7 +118,7 @@ std::unique_ptr<TFileStream> OpenItemFile(TCvZipItem& Item, const THoldPause& Pa
   if (PathLengthOf(Path) >= MAX_PATH) {
     throw EInOutError("The path \"" + Path + "\" is too long", ERROR_FILENAME_EXCED_RANGE);
   }
-  if ((Item.Record().VersionMadeBy >> 8) == 0) Path = OemTextToAnsi(Path);
+  if (Item.Record().NameIsOem()) Path = OemTextToAnsi(Path);
   std::unique_ptr<TFileStream> File = OpenRetryingWhileLocked(
       [&] { return std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite); }, SettingsFileHold, Pause);
   // Attributes and last-write time in one question to the open file, the size in another:
@@ -205,7 +205,9 @@ bool CompressToStream(const TCvItemCompression& How, TCvZipItem& Item, TStream& 
   const int64_t SourceSize = Source.Size();
   if (SourceSize > MaxItemSize) throw ECvFileTooLarge("The data");
   Item.SetUncompressedSize(static_cast<uint32_t>(SourceSize));
-  R.GeneralPurposeBitFlag = 0;
+  // Every flag but the name's own is the compression's to set: the UTF-8 flag describes
+  // the name, which stays.
+  R.GeneralPurposeBitFlag &= ZipFlagUtf8Name;
   Item.SetCompressedSize(0);
   R.VersionMadeBy = static_cast<uint16_t>((R.VersionMadeBy & 0xFF00) | 20);
   // A source held in memory that ends stored is its own stored data: a copy of it would

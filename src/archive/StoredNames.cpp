@@ -67,3 +67,7 @@ bool IsDeviceName(const std::string& Path, const TCodePageText& Page) {
   if (Base == "CON" || Base == "PRN" || Base == "AUX" || Base == "NUL") return true;
   return Base.size() == 4 && (Base.rfind("COM", 0) == 0 || Base.rfind("LPT", 0) == 0) && Base[3] >= '1' && Base[3] <= '9';
 }
+
+bool StoredNameIsMarkedUtf8(const std::string& Name, const TCodePageText& Page) {
+  return Page.IsUtf8() && !TCodePageText::IsAscii(Name);
+}

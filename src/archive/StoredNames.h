@@ -1,4 +1,5 @@
-// The name under which a file is stored in a ZIP archive, from its path.
+// The name under which a file is stored in a ZIP archive, from its path, and how the
+// archive says in which code page that name is written.
 #pragma once
 
 #include <string>
@@ -22,3 +23,11 @@ std::string StripDrive(std::string Path, const TCodePageText& Page = SystemCodeP
 // path to it opens the device, never a file of that name. Such files come from other
 // systems.
 bool IsDeviceName(const std::string& Path, const TCodePageText& Page = SystemCodePage());
+
+// True when the entry of the stored name Name must say that its name is UTF-8 (bit 11 of
+// the general purpose flags): under the UTF-8 system code page (65001), when a byte of the
+// name is 0x80 or above. Without the flag every reader takes a name for one in the old
+// MS-DOS code page (437 on most machines) and shows "café.ini" as "caf├⌐.ini". Under every
+// other code page the names are written in the ANSI code page, without the flag, as they
+// always were; an ASCII name reads the same either way and is left without it.
+bool StoredNameIsMarkedUtf8(const std::string& Name, const TCodePageText& Page = SystemCodePage());

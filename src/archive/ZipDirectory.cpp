@@ -100,7 +100,8 @@ void ReadZipDirectory(TStream& Source, TCvZipDirectoryFileFooter& Footer, TZipDi
       Source.SetPosition(Next);
     }
     Item->Action = iaNone;
-    Item->SetStoredName(Item->Record().FileName());
+    // The name stays as the record holds it, with its flags: SetStoredName would mark it
+    // again for this system's code page, and the entry is copied as it is.
     Item->DiskPath = ReplaceSeparators(Item->StoredName(), '/', '\\');
     Smallest = std::min<int64_t>(Smallest, Item->Record().RelativeOffsetOfLocalHeader);
     OnItem(std::move(Item), ++Read);

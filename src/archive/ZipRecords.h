@@ -15,6 +15,9 @@ constexpr uint32_t ZipEndRecordSignature = 0x06054B50;
 constexpr uint32_t ZipSpanMarker = 0x08074B50;        // first bytes of a multi-part set
 constexpr uint32_t ZipSingleSpanMarker = 0x30304B50;  // "PK00": a set that may span, one part so far
 
+// General purpose flag bit 11: the entry's name (and comment) is UTF-8.
+constexpr uint16_t ZipFlagUtf8Name = 0x0800;
+
 constexpr uint16_t ZipMethodStored = 0;
 constexpr uint16_t ZipMethodDeflated = 8;
 
@@ -45,6 +48,7 @@ public:
 
   bool ValidSignature() const { return Signature == FExpectedSignature; }
   bool IsEncrypted() const { return (GeneralPurposeBitFlag & 1) != 0; }
+  bool NameIsUtf8() const { return (GeneralPurposeBitFlag & ZipFlagUtf8Name) != 0; }
 
 private:
   uint32_t FExpectedSignature;
@@ -74,6 +78,11 @@ public:
   uint16_t InternalFileAttributes = 0;
   uint32_t ExternalFileAttributes = 0;
   uint32_t RelativeOffsetOfLocalHeader = 0;
+
+  // True when the name is in the OEM code page: written on an MS-DOS host (upper byte of
+  // "version made by" 0; this writer puts 11 there for names in the ANSI code page) and not
+  // flagged as UTF-8.
+  bool NameIsOem() const { return (VersionMadeBy >> 8) == 0 && !NameIsUtf8(); }
 
   const std::string& FileComment() const { return FFileComment; }
   uint16_t FileCommentLength() const { return static_cast<uint16_t>(FFileComment.size()); }

@@ -171,3 +171,36 @@ TEST(ZipItem, FieldsLiveInItsCentralRecord) {
   Item.Record().GeneralPurposeBitFlag = 1;
   EXPECT_TRUE(Item.IsEncrypted());
 }
+
+// Under the UTF-8 code page a name beyond ASCII carries the UTF-8 flag, which follows the
+// name when it changes and leaves the other flags alone; under 1252 no name carries it.
+TEST(ZipItem, TheUtf8FlagFollowsTheNameUnderTheUtf8CodePage) {
+  const TCodePageText Utf8 = TCodePageText::Known(65001), Western = TCodePageText::Known(1252);
+  TCvZipItem Item;
+  Item.Record().GeneralPurposeBitFlag = 8;
+  Item.SetStoredName("caf\xC3\xA9.ini", Utf8);
+  EXPECT_EQ(Item.Record().GeneralPurposeBitFlag, ZipFlagUtf8Name | 8);
+  EXPECT_TRUE(Item.Record().NameIsUtf8());
+  EXPECT_EQ(Item.Record().FileName(), "caf\xC3\xA9.ini");
+  Item.SetStoredName("cafe.ini", Utf8);
+  EXPECT_EQ(Item.Record().GeneralPurposeBitFlag, 8);
+  Item.SetStoredName("caf\xE9.ini", Western);
+  EXPECT_EQ(Item.Record().GeneralPurposeBitFlag, 8);
+}
+
+// A name is taken as OEM text only when the entry was made on an MS-DOS host and its
+// flags do not say UTF-8.
+TEST(ZipItem, ANameIsOemOnlyFromAnMsDosHostWithoutTheUtf8Flag) {
+  const struct {
+    uint16_t VersionMadeBy;
+    uint16_t Flags;
+    bool Oem;
+  } Rows[] = {{0x0014, 0, true}, {0x0014, ZipFlagUtf8Name, false}, {0x0B14, 0, false},
+              {0x0B14, ZipFlagUtf8Name, false}, {0x0314, 8, false}, {0x0000, 8 | 2, true}};
+  for (const auto& R : Rows) {
+    TCvZipDirectoryFileHeader H;
+    H.VersionMadeBy = R.VersionMadeBy;
+    H.GeneralPurposeBitFlag = R.Flags;
+    EXPECT_EQ(H.NameIsOem(), R.Oem) << std::hex << R.VersionMadeBy << " " << R.Flags;
+  }
+}

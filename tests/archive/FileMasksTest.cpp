@@ -190,3 +190,29 @@ TEST(StoredNames, NamesWindowsKeepsForDevicesAreKnownWithAnyExtensionAndCase) {
     EXPECT_TRUE(IsDeviceName(Sample.Backslashed + "nul.ini", TCodePageText::Known(1252))) << "1252";
   }
 }
+
+// Only under the UTF-8 code page, and only for a name that is not ASCII, does the entry say
+// that its name is UTF-8; other pages' names stay as they always were.
+TEST(StoredNames, OnlyUtf8NamesBeyondAsciiAreMarkedUtf8) {
+  const struct {
+    unsigned Page;
+    const char* Name;
+    bool Marked;
+  } Rows[] = {
+      {65001, "caf\xC3\xA9.ini", true},
+      {65001, "samples/\xE4\xBA\x88\xE5\xAE\x9A\xE8\xA1\xA8.xml", true},  // 予定表
+      {65001, "\xF0\x9F\x98\x80.ini", true},
+      {65001, "samples/plot.xml", false},
+      {65001, "", false},
+      {1252, "caf\xE9.ini", false},
+      {1252, "kvd.ini", false},
+      {932, "\x95\x5C.ini", false},
+      {936, "\x81\x5C.ini", false},
+      {949, "\x81\x41.ini", false},
+      {950, "\xA5\x5C.ini", false},
+      {437, "caf\x82.ini", false},
+  };
+  for (const auto& R : Rows) {
+    EXPECT_EQ(StoredNameIsMarkedUtf8(R.Name, TCodePageText::Known(R.Page)), R.Marked) << R.Page << ": " << R.Name;
+  }
+}
