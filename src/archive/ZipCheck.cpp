@@ -43,6 +43,41 @@ bool ReadAt(TStream& Source, int64_t Offset, size_t Count, std::vector<uint8_t>&
 
 std::string Hex(uint32_t Value) { return Format("%8.8x", Value); }
 
+constexpr uint16_t FlagUtf8Name = 0x0800;  // general purpose bit 11: the name is UTF-8
+
+// True when Text is well-formed UTF-8 (no overlong form, no surrogate, nothing above
+// U+10FFFF): what a reader decodes a name marked as UTF-8 with. Python's zipfile refuses to
+// list an archive with any other such name; other readers show it garbled.
+bool IsWellFormedUtf8(const std::string& Text) {
+  for (size_t I = 0; I < Text.size();) {
+    const uint8_t Lead = static_cast<uint8_t>(Text[I]);
+    if (Lead < 0x80) {
+      ++I;
+      continue;
+    }
+    size_t Length;
+    uint32_t Code, Least;
+    if ((Lead & 0xE0) == 0xC0) {
+      Length = 2, Code = Lead & 0x1Fu, Least = 0x80;
+    } else if ((Lead & 0xF0) == 0xE0) {
+      Length = 3, Code = Lead & 0x0Fu, Least = 0x800;
+    } else if ((Lead & 0xF8) == 0xF0) {
+      Length = 4, Code = Lead & 0x07u, Least = 0x10000;
+    } else {
+      return false;
+    }
+    if (Text.size() - I < Length) return false;
+    for (size_t K = 1; K < Length; ++K) {
+      const uint8_t Next = static_cast<uint8_t>(Text[I + K]);
+      if ((Next & 0xC0) != 0x80) return false;
+      Code = (Code << 6) | (Next & 0x3Fu);
+    }
+    if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF)) return false;
+    I += Length;
+  }
+  return true;
+}
+
 // The fields of a local header or a directory record that the check compares.
 struct TRecord {
   uint16_t Flags = 0, Method = 0;
@@ -128,6 +163,9 @@ std::vector<TRecord> ReadDirectory(TStream& Source, int64_t& DirectoryStart) {
     R.LocalOffset = Field32(Directory, At + 42);
     R.Name.assign(Directory.begin() + static_cast<long>(At + 46),
                   Directory.begin() + static_cast<long>(At + 46 + Field16(Directory, At + 28)));
+    if ((R.Flags & FlagUtf8Name) != 0 && !IsWellFormedUtf8(R.Name)) {
+      Fail(R.Name, "its name is marked as UTF-8 but is not UTF-8");
+    }
     Records.push_back(R);
     At += 46 + Lengths;
   }

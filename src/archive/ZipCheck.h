@@ -1,7 +1,7 @@
 // Checking a ZIP archive that the save has written, with code that did not write it: the
-// reader's view of the central directory, every local header against its record, entries
-// that do not overlap, and every entry's data inflated by zlib (or summed, when stored)
-// against the record's size and CRC-32. The data pass through one fixed buffer and are
+// reader's view of the central directory, names marked as UTF-8 that are UTF-8, every local
+// header against its record (name and flags as well), entries that do not overlap, and every
+// entry's data inflated by zlib (or summed, when stored) against the record's size and CRC-32. The data pass through one fixed buffer and are
 // never kept.
 #pragma once
 

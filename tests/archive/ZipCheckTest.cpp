@@ -15,6 +15,7 @@ struct TEntryBytes {
   uint16_t Method;
   std::string Data;     // as it is before storing or deflating
   std::string Deflated = {};  // the deflated data; zlib's when empty
+  uint16_t Flags = 0;         // general purpose flags, in both headers
 };
 
 std::string RawDeflate(const std::string& Data) {
@@ -41,6 +42,7 @@ std::string ArchiveOf(const std::vector<TEntryBytes>& Entries, std::vector<uint3
         E.Method != ZipMethodDeflated ? E.Data : !E.Deflated.empty() ? E.Deflated : RawDeflate(E.Data);
     TCvZipDirectoryFileHeader H;
     H.VersionNeededToExtract = 20;
+    H.GeneralPurposeBitFlag = E.Flags;
     H.CompressionMethod = E.Method;
     H.CRC32 = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(E.Data.data()), static_cast<uInt>(E.Data.size())));
     H.CompressedSize = static_cast<uint32_t>(Stored.size());
@@ -193,6 +195,42 @@ TEST(ZipCheck, AnArchiveAsItStandsIsCheckedWithoutWhatTheSaveWrote) {
       const std::string Found = CheckAsItStands(R.Bytes, NotAnArchive, TwoReaders);
       EXPECT_EQ(Found.rfind(R.Found, 0), 0u) << R.What << (TwoReaders ? ", two readers: " : ": ") << Found;
       EXPECT_EQ(NotAnArchive, R.NotAnArchive) << R.What;
+    }
+  }
+}
+
+// A name marked as UTF-8 must be UTF-8, in an archive the save wrote and in one carried
+// here; a name without the mark may hold any bytes.
+TEST(ZipCheck, NamesMarkedAsUtf8MustBeUtf8) {
+  const struct {
+    const char* What;
+    std::string Name;
+    uint16_t Flags;
+    bool Sound;
+  } Rows[] = {
+      {"two-byte character", "caf\xC3\xA9.ini", ZipFlagUtf8Name, true},
+      {"three-byte characters", "samples/\xE4\xBA\x88\xE5\xAE\x9A.xml", ZipFlagUtf8Name, true},
+      {"four-byte character", "\xF0\x9F\x98\x80.ini", ZipFlagUtf8Name, true},
+      {"a 1252 byte, unmarked", "caf\xE9.ini", 0, true},
+      {"a 932 character, unmarked", "\x95\x5C.ini", 0, true},
+      {"a 1252 byte, marked", "caf\xE9.ini", ZipFlagUtf8Name, false},
+      {"a 932 character, marked", "\x95\x5C.ini", ZipFlagUtf8Name, false},
+      {"an overlong '/'", "a\xC0\xAF.ini", ZipFlagUtf8Name, false},
+      {"a surrogate", "\xED\xA0\x80.ini", ZipFlagUtf8Name, false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80.ini", ZipFlagUtf8Name, false},
+      {"cut short", "caf\xC3", ZipFlagUtf8Name, false},
+  };
+  for (const auto& R : Rows) {
+    std::vector<uint32_t> At;
+    std::vector<TCvZipExpectedEntry> Recorded;
+    const std::string Bytes = ArchiveOf({{R.Name, ZipMethodStored, "x", "", R.Flags}}, At, &Recorded);
+    const std::string Found = Check(Bytes, Recorded);
+    EXPECT_EQ(Found, R.Sound ? "" : R.Name + ": its name is marked as UTF-8 but is not UTF-8") << R.What;
+    TMemoryStream AsItStands = StreamOf(Bytes);
+    if (R.Sound) {
+      EXPECT_EQ(CheckZipArchive(AsItStands), 1u) << R.What;
+    } else {
+      EXPECT_THROW(CheckZipArchive(AsItStands), ECvZipCheckFailed) << R.What;
     }
   }
 }
