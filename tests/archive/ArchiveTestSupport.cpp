@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "FileStream.h"
+#include "Paths.h"
 
 namespace {
 std::string BuildFolder() {
   char Path[MAX_PATH];
   DWORD Length = GetModuleFileNameA(nullptr, Path, MAX_PATH);
-  std::string Own(Path, Length);
-  Own.erase(Own.find_last_of('\\'));      // ...\bin
-  return Own.substr(0, Own.find_last_of('\\') + 1);  // the build folder
+  // The program's folder (bin), then the folder that holds it: the build folder.
+  return FolderOf(ExcludeTrailingBackslash(FolderOf(std::string(Path, Length))));
 }
 }  // namespace
 
@@ -40,11 +40,13 @@ void KeepNames(const std::string& Path, const std::vector<std::string>& Names) {
 }
 }  // namespace
 
-void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, const std::vector<std::string>& Names) {
+void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, const std::vector<std::string>& Names,
+                     TNamesShown Shown) {
   const std::string Folder = BuildFolder() + "checked-archives\\";
   CreateDirectoryA(Folder.c_str(), nullptr);
   Keep(ArchivePath, Folder + Label + ".zip");
   KeepNames(Folder + Label + ".names", Names);
+  if (Shown == TNamesShown::AsUtf8) KeepNames(Folder + Label + ".shown", Names);
 }
 
 void KeepSetForCheckers(const std::vector<std::string>& PartPaths, const std::string& Label,

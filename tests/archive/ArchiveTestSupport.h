@@ -15,9 +15,15 @@
 std::unique_ptr<TCvZipArchive> ReadBack(const std::string& Path);
 std::vector<std::string> StoredNames(const TCvArchive& Archive);
 
+// What the checkers compare the names of a kept archive with: their bytes always (Python
+// shows a name without the UTF-8 flag in code page 437, which gives the bytes back); with
+// AsUtf8 also the names Python shows, which must then be Names read as UTF-8.
+enum class TNamesShown { AsBytesOnly, AsUtf8 };
+
 // Copies the archive to the checkers' folder as <Label>.zip with <Label>.names, the stored
-// names it must list, in order.
-void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, const std::vector<std::string>& Names);
+// names it must list, in order (and <Label>.shown, the same, for AsUtf8).
+void KeepForCheckers(const std::string& ArchivePath, const std::string& Label, const std::vector<std::string>& Names,
+                     TNamesShown Shown = TNamesShown::AsBytesOnly);
 // Copies the parts of a set, in order, to the checkers' folder as sets\<Label>.z01,
 // <Label>.z02, ... and the last as sets\<Label>.zip, as split archives are named, with
 // <Label>.names.

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks every archive the Windows tests kept, with tools no one here wrote: unzip, Python's
-# zipfile, 7z and bsdtar must all accept it, and it must list exactly the expected names.
+# zipfile, 7z and bsdtar must all accept it, and it must list exactly the expected names,
+# compared as bytes (<label>.names): Python shows a name without the UTF-8 flag in code page
+# 437, which gives its bytes back whatever code page wrote it. Where <label>.shown is kept,
+# the names Python shows, as UTF-8, must be those too (names marked as UTF-8).
 # Sets of parts (in sets/, named as split archives: .z01, .z02, ..., .zip) are checked with
 # 7z, the one of these tools that reads split archives.
 #   check_archives.sh FOLDER
@@ -35,7 +38,16 @@ for archive in "${archives[@]}"; do
   python3 -m zipfile -t "$archive" >/dev/null 2>&1 || problems+=("python zipfile -t")
   7z t "$archive" >/dev/null 2>&1 || problems+=("7z t")
   bsdtar -tf "$archive" >/dev/null 2>&1 || problems+=("bsdtar -tf")
-  listed=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive" 2>/dev/null)
+  if [ -f "$folder/$label.shown" ]; then
+    shown=$(python3 -c '
+import sys, zipfile
+sys.stdout.buffer.write("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()).encode("utf-8"))' "$archive" 2>/dev/null)
+    [ "$shown" == "$(cat "$folder/$label.shown")" ] || problems+=("names shown: got [$(echo $shown)]")
+  fi
+  listed=$(python3 -c '
+import sys, zipfile
+for entry in zipfile.ZipFile(sys.argv[1]).infolist():
+    sys.stdout.buffer.write(entry.filename.encode("utf-8" if entry.flag_bits & 0x800 else "cp437") + b"\n")' "$archive" 2>/dev/null)
   report "$label" "$listed" "$(cat "$folder/$label.names" 2>/dev/null)"
 done
 for archive in "$folder"/sets/*.zip; do
