@@ -14,8 +14,9 @@ mkdir -p "$out/corpus" "$out/seeds"
 
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$root/src/archive" -I"$root/src/deflate" -I"$root/src/platform")
-sources=("$root"/src/deflate/*.cpp "$root"/src/archive/{ZipCheck,ZipDirectory,ZipRecords,ArchiveItems,ArchiveErrors}.cpp
-         "$root"/src/platform/{Exceptions,Format,Streams,CodePagesNative}.cpp "$root/fuzz/zip_check_fuzz.cpp")
+sources=("$root"/src/deflate/*.cpp "$root"/src/archive/{ZipCheck,ZipDirectory,ZipRecords,ArchiveItems,ArchiveErrors,StoredNames}.cpp
+         "$root"/src/platform/{Exceptions,Format,Streams,CodePagesNative,CodePageText,Paths,TextCompareNative}.cpp
+         "$root/fuzz/zip_check_fuzz.cpp")
 clang++ "${flags[@]}" "${sources[@]}" -lz -o "$out/zip_check_fuzz"
 
 # Seeds: one byte repeated past a 64 KB multiple (the kind zlib inflates in long bursts),

@@ -13,8 +13,9 @@ mkdir -p "$out/corpus" "$out/seeds"
 
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$root/src/archive" -I"$root/src/platform")
-sources=("$root"/src/archive/{ZipDirectory,ZipRecords,ArchiveItems,ArchiveErrors}.cpp
-         "$root"/src/platform/{Exceptions,Format,Streams,CodePagesNative}.cpp "$root/fuzz/zip_directory_fuzz.cpp")
+sources=("$root"/src/archive/{ZipDirectory,ZipRecords,ArchiveItems,ArchiveErrors,StoredNames}.cpp
+         "$root"/src/platform/{Exceptions,Format,Streams,CodePagesNative,CodePageText,Paths,TextCompareNative}.cpp
+         "$root/fuzz/zip_directory_fuzz.cpp")
 clang++ "${flags[@]}" "${sources[@]}" -o "$out/zip_directory_fuzz"
 
 # Seeds: small archives of zip and Python, one with an archive comment.
