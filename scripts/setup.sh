@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev valgrind linux-perf
   unzip zip p7zip-full libarchive-tools python3
   imagemagick xdotool x11-utils
-  osslsigncode openssl gdb git
+  osslsigncode openssl gdb git locales
 )
 
 missing=()
