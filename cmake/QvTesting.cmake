@@ -31,17 +31,20 @@ endfunction()
 # qv_add_code_page_run(name CODE_PAGE LOCALE)
 # Runs the cases CodePage<CODE_PAGE>.* of the Windows test program name once more, in a Wine
 # process whose system ANSI code page is CODE_PAGE: Wine takes it from the Unix locale
-# LOCALE (ja_JP 932, zh_CN 936, ko_KR 949, zh_TW 950, hi_IN 65001), made under the build
-# folder when missing. Under any other code page those cases skip themselves, and this run
-# counts as skipped when it does not get CODE_PAGE or cannot make the locale; a run that
-# selects no case fails.
+# LOCALE (ja_JP 932, zh_CN 936, ko_KR 949, zh_TW 950, hi_IN 65001), made by the fixture
+# code_page_locales. Under any other code page those cases skip themselves, so a skipped
+# case fails this run, as does a run that selects no case.
+# RUN_SERIAL: a Wine process under another locale writes that locale's formats (Japanese
+# dates) into the prefix's user settings until the next process in the usual locale puts
+# them back, so that a test running beside it would read dates in another format.
 function(qv_add_code_page_run name code_page locale)
   if(QV_RUN_TESTS AND WIN32)
     set(test wine:CodePage${code_page}.${name})
     add_test(NAME ${test}
       COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run_under_locale.sh ${CMAKE_BINARY_DIR}/locales ${locale}
               ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_filter=CodePage${code_page}.*)
-    set_tests_properties(${test} PROPERTIES LABELS wine TIMEOUT 120 SKIP_RETURN_CODE 77
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+    set_tests_properties(${test} PROPERTIES LABELS wine TIMEOUT 120 RUN_SERIAL TRUE
+      FIXTURES_REQUIRED code_page_locales
+      FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  PASSED  \\] 0 tests")
   endif()
 endfunction()
