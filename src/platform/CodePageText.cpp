@@ -1,6 +1,8 @@
 // The character rule of a code page, and the folding of ASCII letters by characters.
 #include "CodePageText.h"
 
+#include <utility>
+
 namespace {
 // Lead bytes as Windows gives them (IsDBCSLeadByteEx) for the double-byte pages.
 bool IsKnownLeadByte(unsigned Page, uint8_t Byte) {
@@ -84,22 +86,23 @@ bool TCodePageText::IsAscii(std::string_view Text) {
   return true;
 }
 
-std::string UpperCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
-  for (size_t I = 0; I < Text.size();) {
-    const size_t N = Page.CharLengthAt(Text, I);
-    if (N == 1) Text[I] = UpperAscii(Text[I]);
-    I += N;
-  }
+namespace {
+// Text with Fold applied to each character of one byte; the bytes of longer characters stay.
+std::string FoldedLetters(std::string Text, const TCodePageText& Page, char (*Fold)(char)) {
+  ForEachCharacter(Text, Page, [&](size_t At, size_t N) {
+    if (N == 1) Text[At] = Fold(Text[At]);
+    return true;
+  });
   return Text;
+}
+}  // namespace
+
+std::string UpperCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
+  return FoldedLetters(std::move(Text), Page, UpperAscii);
 }
 
 std::string LowerCaseAsciiLetters(std::string Text, const TCodePageText& Page) {
-  for (size_t I = 0; I < Text.size();) {
-    const size_t N = Page.CharLengthAt(Text, I);
-    if (N == 1) Text[I] = LowerAscii(Text[I]);
-    I += N;
-  }
-  return Text;
+  return FoldedLetters(std::move(Text), Page, LowerAscii);
 }
 
 bool SameIgnoringAsciiCase(std::string_view A, std::string_view B, const TCodePageText& Page) {

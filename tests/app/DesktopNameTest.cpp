@@ -14,10 +14,8 @@
 #include "Zipper.h"
 
 TEST(DesktopName, AnExportToADesktopWhoseNameCannotBeUsedSaysSoAndNamesTheSwitch) {
-  const std::wstring Company = L"OneDrive - \u682A\u5F0F\u4F1A\u793E";  // 株式会社
-  bool Exact = true;
-  ExactAnsiOf(Company, Exact);
-  if (Exact) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
+  const std::wstring Company = FolderNameTheCodePageLacks();
+  if (Company.empty()) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
   TFakeShellFolders Shell;
   // No such folder, so no short name either.
   Shell.SetWideFolder(CsidlDesktop, WideOf(Shell.Scratch().Path(), CP_ACP) + Company + L"\\Desktop");

@@ -61,3 +61,10 @@ HRESULT WINAPI TFakeShellFolders::GetFolderPath(HWND, int Csidl, HANDLE, DWORD, 
   std::memcpy(Path, Found->second.c_str(), (Found->second.size() + 1) * sizeof(wchar_t));
   return S_OK;
 }
+
+std::wstring FolderNameTheCodePageLacks() {
+  const std::wstring Company = L"OneDrive - \u682A\u5F0F\u4F1A\u793E";  // 株式会社
+  bool Exact = true;
+  ExactAnsiOf(Company, Exact);
+  return Exact ? std::wstring() : Company;
+}

@@ -35,3 +35,7 @@ private:
   std::map<int, std::wstring> FFolders;
   std::map<int, int> FCalls;
 };
+
+// The name of a OneDrive for Business folder, "OneDrive - 株式会社", that a system of code page
+// 1252 cannot write; empty when the system's code page holds it.
+std::wstring FolderNameTheCodePageLacks();

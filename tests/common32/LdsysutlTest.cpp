@@ -56,10 +56,8 @@ TEST(Ldsysutl, FailedLookUpsAreNotRememberedAndFallBack) {
 // A Desktop that the system code page cannot name, such as a OneDrive for Business Desktop
 // under "OneDrive - 株式会社" on a system of code page 1252.
 TEST(Ldsysutl, ADesktopTheCodePageCannotNameIsReachedByItsShortNameOrNotAtAll) {
-  const std::wstring Company = L"OneDrive - \u682A\u5F0F\u4F1A\u793E";  // 株式会社
-  bool Exact = true;
-  ExactAnsiOf(Company, Exact);
-  if (Exact) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
+  const std::wstring Company = FolderNameTheCodePageLacks();
+  if (Company.empty()) GTEST_SKIP() << "the system code page " << GetACP() << " holds the name";
   TFakeShellFolders Shell;
   const std::wstring Scratch = WideOf(Shell.Scratch().Path(), CP_ACP);
   const std::wstring Desktop = Scratch + Company + L"\\Desktop";
@@ -69,6 +67,7 @@ TEST(Ldsysutl, ADesktopTheCodePageCannotNameIsReachedByItsShortNameOrNotAtAll) {
   const DWORD Length = GetShortPathNameW(Desktop.c_str(), Short, MAX_PATH);
   ASSERT_GT(Length, 0u);
   ASSERT_LT(Length, static_cast<DWORD>(MAX_PATH));
+  bool Exact = false;
   ExactAnsiOf(std::wstring(Short, Length), Exact);
   ASSERT_TRUE(Exact) << "the system gives no short name that the code page holds";
 
