@@ -25,6 +25,20 @@ protected:
     for (const auto& Message : Messages) LogDebug(Message);
     ResetLogging();
   }
+  // Writes an old log of Size bytes and a backup, then one run's appender with one row.
+  void AppendOneRowAtSize(int64_t Size) {
+    ResetLogging();
+    SetLoggerPropsPath("P");
+    WriteWholeFile(LogFileName(), Sized("OLD LOG", Size));
+    WriteWholeFile(LogFileName() + ".1", "older backup");
+    TQUARVENLogFileLogger Appender;
+    Appender.Init();
+    EXPECT_EQ(Appender.FileName(), LogFileName());
+    EXPECT_EQ(Appender.MaxFileSize(), 10485760);
+    EXPECT_EQ(Appender.GetOption("MaxFileSizeOpt"), "200000000GB");
+    EXPECT_EQ(Appender.GetOption("append"), "yes");
+    Appender.DoAppend(TLogEvent{Now(), &LogLevelInfo, "the run's row", "", "", ""});
+  }
 };
 
 TEST_F(QUARVENLogFileLogger, ThreeRunsShareOneDocumentWithATablePerRun) {
@@ -73,23 +87,16 @@ TEST_F(QUARVENLogFileLogger, AnOversizedFileRollsOverAtStartUpAndTheLimitItselfD
   CreateDirectoryA(LocalQuarvenFolder().c_str(), nullptr);
   const int64_t Limit = 10485760;
   for (int64_t Extra : {0, 1}) {
-    ResetLogging();
-    SetLoggerPropsPath("P");
     // The file rolls over when it would pass the limit with this run's continuation header
-    // (written with the run's first row).
-    const int64_t HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(true).Header().size());
-    const std::string Old = Sized("OLD LOG", Limit - HeaderSize + Extra);
-    WriteWholeFile(LogFileName(), Old);
-    WriteWholeFile(LogFileName() + ".1", "older backup");
-    {
-      TQUARVENLogFileLogger Appender;
-      Appender.Init();
-      EXPECT_EQ(Appender.FileName(), LogFileName());
-      EXPECT_EQ(Appender.MaxFileSize(), Limit);
-      EXPECT_EQ(Appender.GetOption("MaxFileSizeOpt"), "200000000GB");
-      EXPECT_EQ(Appender.GetOption("append"), "yes");
-      Appender.DoAppend(TLogEvent{Now(), &LogLevelInfo, "the run's row", "", "", ""});
+    // (written with the run's first row). The header's time has no fixed width (9:59 and
+    // 10:00, 99 and 100 ms): a run whose header length changed while it ran is run again.
+    int64_t HeaderSize = 0;
+    for (int Attempt = 0; Attempt < 5; ++Attempt) {
+      HeaderSize = static_cast<int64_t>(TLogHTMLAppenderLayout(true).Header().size());
+      AppendOneRowAtSize(Limit - HeaderSize + Extra);
+      if (HeaderSize == static_cast<int64_t>(TLogHTMLAppenderLayout(true).Header().size())) break;
     }
+    const std::string Old = Sized("OLD LOG", Limit - HeaderSize + Extra);
     const std::string Current = ReadWholeFile(LogFileName());
     const std::string Backup = ReadWholeFile(LogFileName() + ".1");
     const std::string LastRow = "<td>the run's row</td></tr></table>\r\n";
