@@ -10,8 +10,11 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "Format.h"
+#include "Paths.h"
+#include "StoredNames.h"
 
 namespace {
 constexpr size_t BufferSize = 64 * 1024;
@@ -19,12 +22,20 @@ constexpr uint32_t LocalHeaderSignature = 0x04034b50;
 constexpr uint32_t DirectoryRecordSignature = 0x02014b50;
 constexpr uint32_t EndRecordSignature = 0x06054b50;
 constexpr uint32_t DataDescriptorSignature = 0x08074b50;
+constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr int64_t Zip64LocatorSize = 20;
+constexpr uint16_t Zip64ExtraId = 0x0001;
+constexpr uint32_t Zip64Field32 = 0xFFFFFFFF;  // a 32-bit field whose value is in the Zip64 extra
 constexpr int64_t EndRecordSize = 22;
 constexpr int64_t LongestComment = 0xFFFF;
 constexpr uint16_t MethodStored = 0;
 constexpr uint16_t MethodDeflated = 8;
 
 [[noreturn]] void Fail(const std::string& Entry, const std::string& What) { throw ECvZipCheckFailed(Entry, What); }
+[[noreturn]] void FailZip64(const std::string& Entry, const std::string& What) {
+  throw ECvZipNotSupported(Entry, What + " (Zip64)");
+}
+[[noreturn]] void Refuse(const std::string& Entry, const std::string& What) { throw ECvZipEntryRefused(Entry, What); }
 
 // Little-endian fields at their offsets in a block of bytes; a field beyond the block is a
 // caller's error that the lengths checked before it rule out.
@@ -78,6 +89,22 @@ bool IsWellFormedUtf8(const std::string& Text) {
   return true;
 }
 
+// True when the extra field Extra (blocks of an id, a length and data) holds a Zip64 block.
+bool HasZip64Extra(const std::vector<uint8_t>& Extra) {
+  for (size_t At = 0; Extra.size() - At >= 4; At += 4 + Field16(Extra, At + 2)) {
+    if (Field16(Extra, At) == Zip64ExtraId) return true;
+  }
+  return false;
+}
+
+// The sizes and offset of an entry that this program neither writes nor reads: Zip64's.
+void RefuseZip64Entry(const std::string& Entry, uint32_t CompressedSize, uint32_t UncompressedSize,
+                      const std::vector<uint8_t>& Extra) {
+  if (CompressedSize == Zip64Field32 || UncompressedSize == Zip64Field32 || HasZip64Extra(Extra)) {
+    FailZip64(Entry, "its sizes are written for entries beyond 4 GB");
+  }
+}
+
 // The fields of a local header or a directory record that the check compares.
 struct TRecord {
   uint16_t Flags = 0, Method = 0;
@@ -118,6 +145,12 @@ int64_t ReadEndRecord(TStream& Source, int64_t& DirectoryStart, int64_t& Directo
     const size_t I = static_cast<size_t>(At);
     if (Field32(Tail, I) != EndRecordSignature) continue;
     if (I + EndRecordSize + Field16(Tail, I + 20) != Tail.size()) continue;  // a comment that does not end the file
+    if (I >= Zip64LocatorSize && Field32(Tail, I - Zip64LocatorSize) == Zip64LocatorSignature) {
+      FailZip64("the archive", "it has the end records of an archive beyond 4 GB or 65535 entries");
+    }
+    if (Field16(Tail, I + 10) == 0xFFFF || Field32(Tail, I + 12) == Zip64Field32 || Field32(Tail, I + 16) == Zip64Field32) {
+      FailZip64("the archive", "its end record leaves its counts to records for archives beyond 4 GB");
+    }
     if (Field16(Tail, I + 4) != 0 || Field16(Tail, I + 6) != 0) Fail("the archive", "it is a set of parts");
     if (Field16(Tail, I + 8) != Field16(Tail, I + 10)) {
       Fail("the archive", "its end record counts " + std::to_string(Field16(Tail, I + 10)) + " entries, " +
@@ -163,6 +196,11 @@ std::vector<TRecord> ReadDirectory(TStream& Source, int64_t& DirectoryStart) {
     R.LocalOffset = Field32(Directory, At + 42);
     R.Name.assign(Directory.begin() + static_cast<long>(At + 46),
                   Directory.begin() + static_cast<long>(At + 46 + Field16(Directory, At + 28)));
+    const size_t ExtraAt = At + 46 + Field16(Directory, At + 28);
+    const std::vector<uint8_t> Extra(Directory.begin() + static_cast<long>(ExtraAt),
+                                     Directory.begin() + static_cast<long>(ExtraAt + Field16(Directory, At + 30)));
+    RefuseZip64Entry(R.Name, R.CompressedSize, R.UncompressedSize, Extra);
+    if (R.LocalOffset == Zip64Field32) FailZip64(R.Name, "its offset is written for archives beyond 4 GB");
     if ((R.Flags & FlagUtf8Name) != 0 && !IsWellFormedUtf8(R.Name)) {
       Fail(R.Name, "its name is marked as UTF-8 but is not UTF-8");
     }
@@ -196,6 +234,11 @@ TRecord ReadLocalHeader(TStream& Source, int64_t Offset, int64_t DirectoryStart,
     Fail(Entry, "there is no local header at offset " + std::to_string(Offset));
   }
   L.Name.assign(Name.begin(), Name.end());
+  std::vector<uint8_t> Extra;
+  if (!ReadAt(Source, Offset + 30 + NameLength, ExtraLength, Extra)) {
+    Fail(Entry, "there is no local header at offset " + std::to_string(Offset));
+  }
+  RefuseZip64Entry(Entry, L.CompressedSize, L.UncompressedSize, Extra);
   return L;
 }
 
@@ -215,6 +258,70 @@ std::string LocalMismatch(const TRecord& L, const TRecord& R) {
     return "the local header's sizes differ from the directory's";
   }
   return std::string();
+}
+
+// Name as a message can show it: a control character as "<0xNN>", so that a NUL does not
+// end the message and a line feed does not break it.
+std::string Shown(const std::string& Name, const TCodePageText& Page) {
+  std::string Text;
+  ForEachCharacter(Name, Page, [&](size_t At, size_t Length) {
+    const uint8_t C = static_cast<uint8_t>(Name[At]);
+    Text += Length == 1 && (C < 0x20 || C == 0x7F) ? Format("<0x%2.2x>", static_cast<uint32_t>(C)) : Name.substr(At, Length);
+    return true;
+  });
+  return Text;
+}
+
+// Why a restore must not write the entry of record R under its name, in words; empty when
+// it may. Both '\' and '/' separate folders: Windows takes either.
+std::string UnrestorableName(const TRecord& R, const TCodePageText& Page) {
+  const std::string& Name = R.Name;
+  if (Name.empty()) return "its name is empty";
+  bool Control = false;
+  ForEachCharacter(Name, Page, [&](size_t At, size_t Length) {
+    const uint8_t C = static_cast<uint8_t>(Name[At]);
+    Control = Length == 1 && (C < 0x20 || C == 0x7F);
+    return !Control;
+  });
+  if (Control) return "its name holds a control character";
+  if (NextSeparatorOf(Name, 0, "\\/", Page) == 0) return "its name starts at the root of a drive or a server";
+  const bool Folder = EndsWithSeparator(Name, "\\/", Page);
+  // The drive letter is ASCII: a character of its own in every code page.
+  if (Name.size() >= 2 && Name[1] == ':' && Page.CharLengthAt(Name, 0) == 1) return "its name has a drive";
+  for (size_t Start = 0; Start < Name.size();) {
+    size_t End = NextSeparatorOf(Name, Start, "\\/", Page);
+    if (End == std::string::npos) End = Name.size();
+    const std::string Part = Name.substr(Start, End - Start);
+    if (Part == "..") return "its name leaves the settings folder (\"..\")";
+    if (Part.empty() && End < Name.size()) return "its name has an empty folder name";
+    if (!Part.empty() && IsDeviceName(Part, Page)) return "its name \"" + Part + "\" is a device's";
+    Start = End + 1;
+  }
+  if (Folder && R.UncompressedSize != 0) return "it is a folder but carries data";
+  return std::string();
+}
+
+// What a restore needs of the entries' names: each one it may write (UnrestorableName), no
+// two of the same name (a..z and A..Z taken as equal, '/' and '\\' as well, as the file
+// system takes them), and at least one settings file. Returns how many settings files
+// there are (folder entries left out).
+size_t CheckRestorableNames(const std::vector<TRecord>& Records, const TCodePageText& Page) {
+  const TCodePageText Utf8 = TCodePageText::Utf8();
+  std::unordered_set<std::string> Seen;
+  size_t Files = 0;
+  for (size_t I = 0; I < Records.size(); ++I) {
+    const TRecord& R = Records[I];
+    const TCodePageText& Its = (R.Flags & FlagUtf8Name) != 0 ? Utf8 : Page;
+    const std::string Entry = R.Name.empty() ? "directory record " + std::to_string(I + 1) : Shown(R.Name, Its);
+    const std::string Why = UnrestorableName(R, Its);
+    if (!Why.empty()) Refuse(Entry, Why);
+    if (!Seen.insert(UpperCaseAsciiLetters(ReplaceSeparators(R.Name, '\\', '/', Its), Its)).second) {
+      Refuse(Entry, "a second entry has this name (a..z and A..Z taken as equal)");
+    }
+    if (!EndsWithSeparator(R.Name, "\\/", Its)) ++Files;
+  }
+  if (Files == 0) Refuse("the archive", "it holds no settings file");
+  return Files;
 }
 
 void CheckExpected(const std::vector<TRecord>& Records, const std::vector<TCvZipExpectedEntry>& Expected) {
@@ -441,9 +548,10 @@ void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& E
   CheckEntries(Archive, Second, Records, DirectoryStart);
 }
 
-size_t CheckZipArchive(TStream& Archive, TStream* Second) {
+size_t CheckZipArchive(TStream& Archive, TStream* Second, const TCodePageText& Page) {
   int64_t DirectoryStart = 0;
   const std::vector<TRecord> Records = ReadDirectory(Archive, DirectoryStart);
+  const size_t Files = CheckRestorableNames(Records, Page);
   CheckEntries(Archive, Second, Records, DirectoryStart);
-  return Records.size();
+  return Files;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ArchiveErrors.h"
+#include "CodePageText.h"
 #include "Streams.h"
 
 // The first difference the check found: in which entry ("the archive" for the whole) and
@@ -31,6 +32,23 @@ public:
   using ECvZipCheckFailed::ECvZipCheckFailed;
 };
 
+// The file is a ZIP archive of a kind this program neither writes nor reads (Zip64: end
+// records or size fields for archives beyond 4 GB or 65535 entries). Not damage: copying
+// it again would not help.
+class ECvZipNotSupported : public ECvZipCheckFailed {
+public:
+  using ECvZipCheckFailed::ECvZipCheckFailed;
+};
+
+// An entry of a carried archive that a restore must not write, however sound its bytes: a
+// name that leaves the settings folder, is absolute, has a drive or server, holds a control
+// character or names a device; a folder entry with data; a second entry of a name; or an
+// archive without any settings file. The export writes none of them.
+class ECvZipEntryRefused : public ECvZipCheckFailed {
+public:
+  using ECvZipCheckFailed::ECvZipCheckFailed;
+};
+
 // What the save recorded for one entry it wrote.
 struct TCvZipExpectedEntry {
   std::string Name;
@@ -46,7 +64,9 @@ struct TCvZipExpectedEntry {
 // checked through it meanwhile, on a second processor; the result is the same.
 void CheckZipArchive(TStream& Archive, const std::vector<TCvZipExpectedEntry>& Expected, TStream* Second = nullptr);
 // Checks the archive in Archive as it stands, whoever wrote it (one carried to another
-// computer, say): every check above but the comparison with what a save wrote. Returns how
-// many entries it holds; raises ECvNotAZipArchive for a file that holds no archive and
-// ECvZipCheckFailed at the first difference.
-size_t CheckZipArchive(TStream& Archive, TStream* Second = nullptr);
+// computer, say): every check above but the comparison with what a save wrote, and what a
+// restore needs of its names (ECvZipEntryRefused above). Names marked as UTF-8 are taken by
+// UTF-8's characters, others by those of Page. Returns how many settings files it holds;
+// raises ECvNotAZipArchive for a file that holds no archive, ECvZipNotSupported for a Zip64
+// one and ECvZipCheckFailed at the first difference.
+size_t CheckZipArchive(TStream& Archive, TStream* Second = nullptr, const TCodePageText& Page = SystemCodePage());

@@ -340,3 +340,94 @@ TEST(ZipCheck, EveryArchiveOfOurCompressorPassesAroundTheBufferBoundaries) {
   }
   EXPECT_GT(Archives, 400);
 }
+
+// A carried archive whose bytes are sound but which a restore must not write: each row is
+// refused naming its entry and why; the archives the export writes stay sound beside them.
+TEST(ZipCheck, ACarriedArchiveThatARestoreMustNotWriteIsRefused) {
+  auto AsItStands = [](const std::string& Bytes, const TCodePageText& Page = TCodePageText::SingleByte(1252)) {
+    std::string Answers[2];
+    for (const bool TwoReaders : {false, true}) {
+      TMemoryStream S = StreamOf(Bytes), Second = StreamOf(Bytes);
+      std::string& Answer = Answers[TwoReaders];
+      try {
+        Answer = "sound, " + std::to_string(CheckZipArchive(S, TwoReaders ? &Second : nullptr, Page));
+      } catch (const ECvZipEntryRefused& Failure) {
+        Answer = std::string("refused ") + Failure.what();
+      } catch (const ECvZipNotSupported& Failure) {
+        Answer = std::string("zip64 ") + Failure.what();
+      } catch (const ECvZipCheckFailed& Failure) {
+        Answer = std::string("damaged ") + Failure.what();
+      }
+    }
+    EXPECT_EQ(Answers[0], Answers[1]) << "two readers";
+    return Answers[0];
+  };
+  auto Of = [](std::vector<TEntryBytes> Entries) {
+    std::vector<uint32_t> At;
+    return ArchiveOf(Entries, At);
+  };
+  auto One = [&](const std::string& Name, const std::string& Data = "A=1") {
+    return Of({{"kvd.ini", ZipMethodDeflated, "B=2"}, {Name, ZipMethodStored, Data}});
+  };
+  const std::string Sound = Of({{"kvd.ini", ZipMethodDeflated, "B=2"}, {"plot.xml", ZipMethodStored, "<p/>"}});
+  const size_t EndRecord = Sound.size() - 22;
+  std::string ManyEntries = Sound, WithLocator = Sound, LocalSizes = Sound;
+  ManyEntries[EndRecord + 8] = ManyEntries[EndRecord + 9] = ManyEntries[EndRecord + 10] = ManyEntries[EndRecord + 11] = '\xFF';
+  WithLocator.insert(EndRecord, std::string("PK\x06\x07", 4) + std::string(16, '\0'));
+  for (size_t I = 18; I < 26; ++I) LocalSizes[I] = '\xFF';  // the first local header's two sizes
+  const struct {
+    const char* What;
+    std::string Bytes;
+    std::string Answer;
+  } Rows[] = {
+      // What the export writes: names of the settings folder, a subfolder's files, any case.
+      {"sound", Sound, "sound, 2"},
+      {"a subfolder", One("samples/s.ini"), "sound, 2"},
+      {"a backslash in a 932 character", Of({{"\x95\x5C.ini", ZipMethodStored, "x"}}), "sound, 1"},
+      {"an empty folder entry", Of({{"samples/", ZipMethodStored, ""}, {"kvd.ini", ZipMethodStored, "x"}}), "sound, 1"},
+      {"two dots inside a name", One("a..b.ini"), "sound, 2"},
+      {"a device's name inside a name", One("console.ini"), "sound, 2"},
+      // Names that leave the settings folder, or come from the root of a drive or server.
+      {"..\\ twice", One("..\\..\\evil.ini"), "refused ..\\..\\evil.ini: its name leaves the settings folder (\"..\")"},
+      {"../", One("../evil.ini"), "refused ../evil.ini: its name leaves the settings folder (\"..\")"},
+      {"inner ..", One("samples/../../evil.ini"), "refused samples/../../evil.ini: its name leaves the settings folder"},
+      {"a last ..", One("samples\\.."), "refused samples\\..: its name leaves the settings folder"},
+      {"a drive", One("C:\\Windows\\evil.ini"), "refused C:\\Windows\\evil.ini: its name has a drive"},
+      {"a drive without a root", One("C:evil.ini"), "refused C:evil.ini: its name has a drive"},
+      {"a root", One("/etc/evil.ini"), "refused /etc/evil.ini: its name starts at the root of a drive or a server"},
+      {"a server", One("\\\\server\\s\\a.ini"), "refused \\\\server\\s\\a.ini: its name starts at the root"},
+      {"an empty folder name", One("samples//a.ini"), "refused samples//a.ini: its name has an empty folder name"},
+      // Names no file can have.
+      {"a NUL", One(std::string("a\0b.ini", 7)), "refused a<0x00>b.ini: its name holds a control character"},
+      {"a line feed", One("a\nb.ini"), "refused a<0x0a>b.ini: its name holds a control character"},
+      {"an empty name", One(""), "refused directory record 2: its name is empty"},
+      {"CON", One("CON"), "refused CON: its name \"CON\" is a device's"},
+      {"nul.ini in a folder", One("samples/nul.ini"), "refused samples/nul.ini: its name \"nul.ini\" is a device's"},
+      {"a folder named COM1", One("com1/a.ini"), "refused com1/a.ini: its name \"com1\" is a device's"},
+      // Entries a restore cannot write as they are.
+      {"a folder entry with data", One("samples/", "data"), "refused samples/: it is a folder but carries data"},
+      {"the same name twice", Of({{"a.ini", ZipMethodStored, "1"}, {"a.ini", ZipMethodStored, "2"}}),
+       "refused a.ini: a second entry has this name"},
+      {"the same name in other case", Of({{"Samples/A.ini", ZipMethodStored, "1"}, {"samples/a.INI", ZipMethodStored, "2"}}),
+       "refused samples/a.INI: a second entry has this name"},
+      {"the same name with the other slash", Of({{"samples/a.ini", ZipMethodStored, "1"}, {"samples\\a.ini", ZipMethodStored, "2"}}),
+       "refused samples\\a.ini: a second entry has this name"},
+      {"no entries", Of({}), "refused the archive: it holds no settings file"},
+      {"only a folder", Of({{"samples/", ZipMethodStored, ""}}), "refused the archive: it holds no settings file"},
+      // Zip64, which this program neither writes nor reads.
+      {"an end record of 65535 entries", ManyEntries, "zip64 the archive: its end record leaves its counts"},
+      {"a Zip64 end locator", WithLocator, "zip64 the archive: it has the end records of an archive beyond 4 GB"},
+      {"a local header's Zip64 sizes", LocalSizes, "zip64 kvd.ini: its sizes are written for entries beyond 4 GB (Zip64)"},
+  };
+  for (const auto& R : Rows) {
+    const std::string Answer = AsItStands(R.Bytes);
+    EXPECT_EQ(Answer.rfind(R.Answer, 0), 0u) << R.What << ": " << Answer;
+  }
+  // Only the letters a to z fold: in 1252, "é" and "É" are two names.
+  EXPECT_EQ(AsItStands(Of({{"caf\xE9.ini", ZipMethodStored, "1"}, {"caf\xC9.ini", ZipMethodStored, "2"}})), "sound, 2");
+  // In 932 the second byte of 表 (0x95 0x5C) is no separator: "表\..\x" has no ".." of its own
+  // but "表" followed by "\.." does under 1252, which splits at every 0x5C.
+  const std::string Japanese = Of({{"\x95\x5C..\\x.ini", ZipMethodStored, "1"}});
+  EXPECT_EQ(AsItStands(Japanese, TCodePageText::Known(932)), "sound, 1");
+  EXPECT_EQ(AsItStands(Japanese).rfind("refused ", 0), 0u);
+}
