@@ -17,6 +17,7 @@
 #include "ProductName.h"
 #include "RunLog.h"
 #include "StatusForm.h"
+#include "SystemErrors.h"
 #include "TextCompare.h"
 #include "Unattended.h"
 #include "ZipArchive.h"
@@ -189,14 +190,41 @@ void ReportExportResult(const TExportResult& Result, TCallerOutput& Output, TTel
 // Checks the archive at Path with the check the export gives its own new archive: every
 // record read, every entry inflated against its size and CRC-32. A copy carried over a
 // network or on a stick may have been damaged on the way.
+// What Handle is when it is not a file on a disk, for the message ("a folder", "a pipe");
+// empty for a disk file. Asked before any read: a pipe whose server never writes would
+// hold the read for ever.
+std::string NotADiskFile(HANDLE Handle) {
+  switch (GetFileType(Handle)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_PIPE: return "a pipe";
+    case FILE_TYPE_CHAR: return "a device";
+    default: return "no file on a disk";
+  }
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (GetFileInformationByHandle(Handle, &Info) && (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "a folder";
+  }
+  return std::string();
+}
+
 int VerifyArchive(const std::string& Path, TTeller& Tell) {
-  std::unique_ptr<TFileStream> File;
-  try {
-    File = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
-  } catch (const EStreamError& Error) {
-    Tell.Error(std::string("The archive cannot be checked: ") + Error.what());
+  // Opened for backup as well, so that a folder opens and is named as one; never
+  // overlapped, never waiting for a pipe's server.
+  HANDLE Opened = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (Opened == INVALID_HANDLE_VALUE) {
+    const DWORD Code = GetLastError();
+    Tell.Error("The archive cannot be checked: Cannot open file \"" + Path + "\". " + SysErrorMessage(Code));
     return ExitFailed;
   }
+  TFileHandle Handle(Opened);
+  const std::string Kind = NotADiskFile(Handle.Get());
+  if (!Kind.empty()) {
+    Tell.Error("\"" + Path + "\" is " + Kind + ", not an archive file: give the file that the export wrote, " +
+               ExportArchiveName + " unless it was named otherwise.");
+    return ExitFailed;
+  }
+  auto File = std::make_unique<TFileStream>(Path, std::move(Handle));
   // Two readers, each at its own place in the file: a second processor checks the later entries.
   TFileReadAtStream First(Path, File->Handle());
   TFileReadAtStream Second(Path, File->Handle());
@@ -211,6 +239,14 @@ int VerifyArchive(const std::string& Path, TTeller& Tell) {
   } catch (const ECvNotAZipArchive&) {
     Tell.Error("\"" + Path + "\" is not an archive (it has no ZIP end record): give the file that the export wrote, " +
                ExportArchiveName + " unless it was named otherwise.");
+    return ExitFailed;
+  } catch (const ECvZipNotSupported& Failure) {
+    Tell.Error("\"" + Path + "\" is a kind of ZIP archive that this program does not write or read (" +
+               Failure.what() + "): it did not come from the export.");
+    return ExitFailed;
+  } catch (const ECvZipEntryRefused& Failure) {
+    Tell.Error("The archive \"" + Path + "\" must not be restored (" + Failure.what() +
+               "): the export writes no such archive; export the settings on the old computer again.");
     return ExitFailed;
   } catch (const ECvZipCheckFailed& Failure) {
     Tell.Error("The archive \"" + Path + "\" is damaged (" + Failure.what() +

@@ -19,6 +19,7 @@
 #include "TempFolder.h"
 #include "UnattendedSupport.h"
 #include "VirtualStore.h"
+#include "ZipRecords.h"
 
 TEST_F(Unattended, ListPrintsNamesAndSizesAndWritesNothing) {
   const std::string Archive = Out->Path() + "never.QvZip";
@@ -266,6 +267,97 @@ TEST_F(Unattended, VerifyChecksACarriedArchiveAndNamesTheFirstDamage) {
     EXPECT_EQ(ReadFileBytes(Carried), R.Content);
   }
   EXPECT_EQ(FilesOf(Out->Path()), (std::vector<std::string>{"carried.QvZip", "sound.QvZip"}));
+}
+
+namespace {
+// An archive of stored entries {name, data}, laid out as the save lays it out.
+std::string StoredArchive(const std::vector<std::pair<std::string, std::string>>& Entries) {
+  TMemoryStream S, Directory;
+  for (const auto& [Name, Data] : Entries) {
+    TCvZipDirectoryFileHeader H;
+    H.VersionNeededToExtract = 20;
+    uint32_t Crc = Crc32Start;
+    UpdateCrc32(Crc, Data.data(), static_cast<int32_t>(Data.size()));
+    H.CRC32 = ~Crc;
+    H.CompressedSize = H.UncompressedSize = static_cast<uint32_t>(Data.size());
+    H.SetFileName(Name);
+    H.RelativeOffsetOfLocalHeader = static_cast<uint32_t>(S.Position());
+    TCvZipLocalFileHeader(H).SaveToStream(S);
+    S.WriteBuffer(Data.data(), static_cast<int32_t>(Data.size()));
+    H.SaveToStream(Directory);
+  }
+  TCvZipDirectoryFileFooter Footer;
+  Footer.EntriesOnThisDisk = Footer.TotalEntries = static_cast<uint16_t>(Entries.size());
+  Footer.CentralDirectoryOffset = static_cast<uint32_t>(S.Position());
+  Footer.CentralDirectorySize = static_cast<uint32_t>(Directory.Size());
+  S.CopyFrom(Directory, 0);
+  Footer.SaveToStream(S);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+// kvd.ini of "A=1\r\n", written by Python's zipfile with force_zip64=True: Zip64 sizes in
+// its local header.
+const char Zip64FromPython[] =
+    "\x50\x4b\x03\x04\x2d\x00\x00\x00\x00\x00\x00\x00\x21\x00\x6c\xbe\x22\xd1\xff\xff\xff\xff\xff\xff\xff\xff\x07\x00"
+    "\x14\x00\x6b\x76\x64\x2e\x69\x6e\x69\x01\x00\x10\x00\x05\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00"
+    "\x00\x41\x3d\x31\x0d\x0a\x50\x4b\x01\x02\x2d\x03\x2d\x00\x00\x00\x00\x00\x00\x00\x21\x00\x6c\xbe\x22\xd1\x05\x00"
+    "\x00\x00\x05\x00\x00\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x01\x00\x00\x00\x00\x6b\x76\x64\x2e"
+    "\x69\x6e\x69\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x35\x00\x00\x00\x3e\x00\x00\x00\x00\x00";
+}  // namespace
+
+// A carried archive whose bytes are sound but which a restore must not write is refused
+// with the entry and why, without the advice to copy it again; so is a Zip64 archive.
+TEST_F(Unattended, VerifyRefusesAnArchiveThatARestoreMustNotWrite) {
+  const struct {
+    const char* What;
+    std::string Content;
+    std::string Says;  // on standard error
+  } Rows[] = {
+      {"..\\", StoredArchive({{"kvd.ini", "A=1"}, {"..\\..\\evil.ini", "x"}}),
+       "must not be restored (..\\..\\evil.ini: its name leaves the settings folder (\"..\"))"},
+      {"a drive", StoredArchive({{"C:\\Windows\\evil.ini", "x"}}), "(C:\\Windows\\evil.ini: its name has a drive)"},
+      {"a device", StoredArchive({{"CON", "x"}}), "(CON: its name \"CON\" is a device's)"},
+      {"twice", StoredArchive({{"a.ini", "1"}, {"A.ini", "2"}}), "(A.ini: a second entry has this name"},
+      {"no entries", StoredArchive({}), "(the archive: it holds no settings file)"},
+      {"Zip64", std::string(Zip64FromPython, sizeof Zip64FromPython - 1),
+       "is a kind of ZIP archive that this program does not write or read (kvd.ini: its sizes are written for "
+       "entries beyond 4 GB (Zip64))"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.What);
+    const std::string Carried = Out->AddFile("carried.QvZip", R.Content);
+    TProgramRun Run = RunExporter("/verify=\"" + Carried + "\" /silent");
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_NE(Run.Err.find(R.Says), std::string::npos) << Run.Err;
+    EXPECT_EQ(Run.Err.find("copy it again"), std::string::npos) << Run.Err;
+    EXPECT_EQ(Run.Out, "");
+  }
+}
+
+// Only a file on a disk is read: a folder, a device and a pipe whose server never writes
+// are named for what they are, at once.
+TEST_F(Unattended, VerifyReadsOnlyAFileOnADisk) {
+  const std::string PipeName = Format("\\\\.\\pipe\\qvverify%d", static_cast<int64_t>(GetCurrentProcessId()));
+  TFileHandle Pipe(CreateNamedPipeA(PipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                    nullptr));
+  ASSERT_TRUE(Pipe.Get() != INVALID_HANDLE_VALUE) << GetLastError();
+  const struct {
+    const char* What;
+    std::string Path;
+    std::string Says;
+  } Rows[] = {
+      {"a folder", Folder, "\"" + Folder + "\" is a folder, not an archive file"},
+      {"a pipe", PipeName, "\"" + PipeName + "\" is a pipe, not an archive file"},
+      {"a device", "\\\\.\\NUL", "is a device, not an archive file"},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.What);
+    const ULONGLONG Start = GetTickCount64();
+    TProgramRun Run = RunProgram(TestProgramFolder() + "MoveQUARVENFiles.exe", "/verify=\"" + R.Path + "\" /silent", 20000);
+    EXPECT_LT(GetTickCount64() - Start, 10000u);
+    EXPECT_EQ(Run.ExitCode, 1u) << Run.Out << Run.Err;
+    EXPECT_NE(Run.Err.find(R.Says), std::string::npos) << Run.Err;
+  }
 }
 
 // The console twin MoveQUARVENFiles.com, which a prompt or a script runs for
