@@ -64,6 +64,17 @@ void CheckTargetIsArchive(const std::string& Target);
 void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
                                    const std::string& BaseFolder);
 
+// The folder the export collects from (InstallFolder or BaseFolder) in which the file Path
+// would lie, by name or by what the folders are, as CheckArchiveOutsideCollection judges:
+// What is "installation folder" or "settings folder", Folder its canonical name; What is
+// empty when Path lies in neither. Path's folder must exist to be found by identity.
+struct TCollectedFolder {
+  std::string What;
+  std::string Folder;
+};
+TCollectedFolder CollectedFolderHolding(const std::string& Path, const std::string& InstallFolder,
+                                        const std::string& BaseFolder);
+
 // Held while one export writes the archive at Target: a second export to the same archive,
 // however it spells the archive's path, stops at once with "Another export is writing
 // ...". The lock is a hidden file beside the archive (its long name followed by ".lock"),

@@ -163,9 +163,9 @@ void CheckTargetIsArchive(const std::string& Target) {
                   "then export again.");
 }
 
-void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
-                                   const std::string& BaseFolder) {
-  const std::string Folder = CanonicalFolder(FolderOf(FullPathOf(Target)));
+TCollectedFolder CollectedFolderHolding(const std::string& Path, const std::string& InstallFolder,
+                                        const std::string& BaseFolder) {
+  const std::string Folder = CanonicalFolder(FolderOf(FullPathOf(Path)));
   const std::vector<TFileIdentity> Ancestors = IdentitiesUpFrom(Folder);
   const struct {
     const std::string& Path;
@@ -180,11 +180,18 @@ void CheckArchiveOutsideCollection(const std::string& Target, const std::string&
     if (const std::optional<TFileIdentity> Identity = IdentityOf(Inside)) {
       Within = Within || std::find(Ancestors.begin(), Ancestors.end(), *Identity) != Ancestors.end();
     }
-    if (Within) {
-      throw EArchiveTargetRefused("The archive \"" + Target + "\" would lie in the " + C.What + " \"" + Inside +
-                                  "\", whose files the export collects: choose a place outside it for the archive " +
-                                  "(the Desktop, say), then export again.");
-    }
+    if (Within) return {C.What, Inside};
+  }
+  return {};
+}
+
+void CheckArchiveOutsideCollection(const std::string& Target, const std::string& InstallFolder,
+                                   const std::string& BaseFolder) {
+  const TCollectedFolder Holding = CollectedFolderHolding(Target, InstallFolder, BaseFolder);
+  if (!Holding.What.empty()) {
+    throw EArchiveTargetRefused("The archive \"" + Target + "\" would lie in the " + Holding.What + " \"" +
+                                Holding.Folder + "\", whose files the export collects: choose a place outside it " +
+                                "for the archive (the Desktop, say), then export again.");
   }
 }
 

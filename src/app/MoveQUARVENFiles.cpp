@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "ExportRun.h"
 #include "Files.h"
 #include "Forms.h"
 #include "Logging.h"
@@ -17,7 +18,21 @@
 namespace {
 // The run as the command line asks for it: unattended, or the main window and its loop.
 int Run(TCommandLine Line) {
-  if (!Line.Log.empty() && Line.Error.empty()) Line.Error = OpenRunLog(FullPathOf(Line.Log));
+  if (!Line.Log.empty() && Line.Error.empty()) {
+    // The archive the run writes (the window's too, unless its user picks another) or checks.
+    std::string Archive;
+    if (!Line.Verify.empty()) {
+      Archive = FullPathOf(Line.Verify);
+    } else if (!Line.List) {
+      Archive = Line.Archive.empty() ? DesktopArchivePath() : FullPathOf(Line.Archive);
+    }
+    const TRunLogPlace Place = JudgeRunLogPlace(Line.Log, Archive, Line.InstallDir);
+    if (!Place.Refusal.empty()) {
+      Line.Error = Place.Refusal;
+    } else if (!Place.Path.empty()) {
+      Line.Error = OpenRunLog(Place.Path);
+    }
+  }
   if (Line.Unattended() || Line.Help || !Line.Error.empty()) return RunUnattended(Line);
   Application().Initialize();
   TMain Main;  // the first window created: closing it ends the program

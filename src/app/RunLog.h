@@ -5,6 +5,20 @@
 
 #include <string>
 
+// Where /log= puts the run's log, judged before anything is written. Log is the path as
+// typed; Archive the full path of the archive the run writes or checks (empty when it
+// touches none); InstallFolder the installation as typed (a folder without kvd.exe is none).
+struct TRunLogPlace {
+  std::string Path;     // the log file's full path; empty: no log file (NUL was given)
+  std::string Refusal;  // not empty: the place is refused (a bad argument), and why
+};
+// NUL in any spelling, folder or extension ("nul", "C:\x\NUL.html") is what a user writes
+// for no log: none is kept, and the run goes on. Refused: another device (AUX, CON, PRN,
+// COM1-9, LPT1-9), a folder, the archive, the archive's lock file, and any place in the
+// installation or settings folder (by what the folders are, as for the archive): a log
+// there would replace or hold what the run writes or collects.
+TRunLogPlace JudgeRunLogPlace(const std::string& Log, const std::string& Archive, const std::string& InstallFolder);
+
 // Opens Path as the run's log: the HTML log at the debug level, whatever logger.props says,
 // appended to a log already there. Returns what the user reads when the file cannot be
 // written (why, and what to do), else the empty text.

@@ -4,14 +4,20 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
+#include "ArchiveTarget.h"
 #include "CodePages.h"
+#include "ExportRun.h"
+#include "Files.h"
 #include "Format.h"
 #include "LogFileAppenders.h"
 #include "Logging.h"
+#include "MainForm.h"
 #include "Paths.h"
 #include "QUARVENLogFileLogger.h"
 #include "QvVersion.h"
+#include "StoredNames.h"
 #include "SystemErrors.h"
 #include "SystemVersion.h"
 
@@ -37,7 +43,64 @@ std::string WindowsText() {
   }
   return Text;
 }
+
+// True when the files First and Second are one: by their long, full names, or by what
+// they are when both exist (an 8.3 name, another drive letter or a link to the same file).
+bool SameFile(const std::string& First, const std::string& Second) {
+  if (SameIgnoringAsciiCase(LongPathOf(First), LongPathOf(Second))) return true;
+  const std::optional<TFileIdentity> A = IdentityOf(First);
+  const std::optional<TFileIdentity> B = A ? IdentityOf(Second) : std::nullopt;
+  return A && B && *A == *B;
+}
 }  // namespace
+
+TRunLogPlace JudgeRunLogPlace(const std::string& Log, const std::string& Archive, const std::string& InstallFolder) {
+  // Opening a device name opens the device, in every folder: NUL swallows the log, AUX or
+  // COM1 would send it to a port, and the log's folder "\\.\" cannot be made.
+  if (IsDeviceName(Log)) {
+    const std::string Name = FileNameOf(Log);
+    // Every device name starts with its ASCII letters; only NUL's start with "NUL".
+    if (SameIgnoringAsciiCase(std::string_view(Name).substr(0, 3), "NUL")) return {};
+    return {std::string(), "The log file \"" + Log + "\" names a device of the system (" + Name +
+                               "), not a file: give a file name for the log, or NUL for none."};
+  }
+  const std::string Path = FullPathOf(Log);
+  const auto Refused = [&](const std::string& Why) {
+    return TRunLogPlace{std::string(), "The log file \"" + Path + "\" " + Why};
+  };
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Refused("is a folder: give a file name in it for the log (" + JoinPath(Path, "run.html") + ", say).");
+  }
+  if (!Archive.empty()) {
+    if (SameFile(Path, Archive)) {
+      return Refused("is the archive of this run: give the log another name (" + JoinPath(FolderOf(Path), "run.html") +
+                     ", say).");
+    }
+    if (SameFile(Path, ArchiveLockName(Archive))) {
+      return Refused("is the lock file that an export keeps beside the archive \"" + Archive +
+                     "\": give the log another name (" + JoinPath(FolderOf(Path), "run.html") + ", say).");
+    }
+  }
+  const std::string Installation = InstallFolder.empty() ? std::string() : IncludeTrailingBackslash(InstallFolder);
+  // Only a folder that holds kvd.exe is an installation: the run refuses any other itself,
+  // and its log says so.
+  if (!Installation.empty() && FileExists(Installation + MainApplicationExe) && DirectoryExists(FolderOf(Path))) {
+    std::string BaseFolder;
+    try {
+      BaseFolder = ResolveBaseFolder(Installation);
+    } catch (const std::exception&) {
+      // No settings folder: the run stops on it and says so; the installation is still
+      // judged.
+    }
+    const TCollectedFolder Holding = CollectedFolderHolding(Path, Installation, BaseFolder);
+    if (!Holding.What.empty()) {
+      return Refused("would lie in the " + Holding.What + " \"" + Holding.Folder +
+                     "\", whose files the export collects: give a place outside it for the log (the Desktop, say).");
+    }
+  }
+  return {Path, std::string()};
+}
 
 std::string OpenRunLog(const std::string& Path) {
   // Asked first, so that a wrong place is said at once and not in the framework's notes.
@@ -57,7 +120,13 @@ std::string OpenRunLog(const std::string& Path) {
   auto Appender = std::make_shared<TLogFileAppender>();
   Appender->SetName("run log");
   Appender->SetOption("append", "yes");
-  OpenHTMLLog(*Appender, Path);
+  try {
+    OpenHTMLLog(*Appender, Path);
+  } catch (const std::exception& Error) {
+    // Said as a bad argument, on the run's own output: never in a window of its own.
+    return "The log file \"" + Path + "\" cannot be written (" + Error.what() +
+           "): give a file in a folder that exists and that you may write to.";
+  }
   RunLogFile = Appender;
   SetRunLog(Appender);
   return std::string();

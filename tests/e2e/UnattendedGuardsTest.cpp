@@ -530,3 +530,73 @@ TEST_F(Unattended, AnArchiveOnARemovableDriveIsOnePlainArchiveAndAFullOneSaysSo)
   EXPECT_EQ(VolumeLabel("R:\\"), FullLabel);
   EXPECT_EQ(FilesOf("R:\\"), Before);
 }
+
+// /log= is judged before anything is written, as the archive's place is: the archive, its
+// lock, a file in the installation are refused by name (exit 2) and stay as they were; NUL
+// in any spelling is no log at all; other devices and a folder are refused. No window
+// shows, even with the output redirected (the console twin's case) or without any.
+TEST_F(Unattended, TheLogsPlaceIsJudgedBeforeAnythingIsWritten) {
+  const std::string Archive = Out->Path() + "Q.QvZip";
+  const std::string Export = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\" ";
+  const std::string List = "/installdir=\"" + Folder + "\" /list ";
+  const std::string Verify = "/verify=\"" + Archive + "\" ";
+  const std::string OutFolder = Out->Path().substr(0, Out->Path().size() - 1);
+  struct Row {
+    std::string Arguments;
+    DWORD ExitCode;
+    std::string Said;  // on standard error; empty: nothing
+    bool Redirected;   // standard output and error to a file, else none at all
+  };
+  const std::string Refused = "The log file \"";
+  const Row Rows[] = {
+      {Export + "/log=\"" + Archive + "\"", 2, Refused + Archive + "\" is the archive of this run", true},
+      {Verify + "/log=\"" + Archive + "\"", 2, Refused + Archive + "\" is the archive of this run", true},
+      {Export + "/log=\"" + Archive + ".lock\"", 2,
+       Refused + Archive + ".lock\" is the lock file that an export keeps beside the archive", true},
+      {Export + "/log=\"" + Install->Path() + "plot.xml\"", 2,
+       Refused + Install->Path() + "plot.xml\" would lie in the installation folder \"" + Install->Path() + "\"", true},
+      {Export + "/log=\"" + Install->Path() + "run.html\"", 2,
+       Refused + Install->Path() + "run.html\" would lie in the installation folder", true},
+      {List + "/log=\"" + Install->Path() + "run.html\"", 2, "would lie in the installation folder", true},
+      {Export + "/log=NUL", 0, "", true},
+      {Export + "/log=nul", 0, "", true},
+      {Export + "/log=\"" + Out->Path() + "NUL.html\"", 0, "", true},
+      {Export + "/log=C:\\x\\nul", 0, "", true},
+      {List + "/log=Nul", 0, "", false},
+      {Verify + "/silent /log=nul", 0, "", false},
+      {Export + "/log=AUX", 2, Refused + "AUX\" names a device of the system (AUX), not a file", true},
+      {Verify + "/log=\"" + Out->Path() + "con.txt\"", 2, "names a device of the system (con.txt)", true},
+      {List + "/log=COM1", 2, "names a device of the system (COM1)", true},
+      {Export + "/log=\"" + OutFolder + "\"", 2, Refused + OutFolder + "\" is a folder", true},
+  };
+  TTempFolder Said("qvlogsaid");
+  const std::string SaidFile = Said.Path() + "said.txt";
+  const std::vector<std::string> InstallBefore = FilesOf(Install->Path());
+  const std::string PlotBefore = ReadFileBytes(Install->Path() + "plot.xml");
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Arguments);
+    Out->AddFile("Q.QvZip", OldArchiveBytes);
+    const std::vector<std::string> OutBefore = FilesOf(Out->Path());
+    const TConsolelessRun Run = RunExporterWithoutConsole(R.Arguments, R.Redirected ? SaidFile : std::string());
+    EXPECT_EQ(Run.ExitCode, R.ExitCode);
+    EXPECT_TRUE(Run.Boxes.empty()) << Run.Boxes[0];
+    const std::string Err = R.Redirected ? ReadFileBytes(SaidFile) : std::string();
+    if (R.Said.empty()) {
+      EXPECT_EQ(Err.find("log"), std::string::npos) << Err;
+    } else {
+      EXPECT_NE(Err.find(R.Said), std::string::npos) << Err;
+    }
+    // A refused run writes nothing; an export without a log replaces the archive alone.
+    EXPECT_EQ(FilesOf(Out->Path()), OutBefore);
+    const bool Exported = R.ExitCode == 0 && R.Arguments.rfind(Export, 0) == 0;
+    EXPECT_EQ(ReadFileBytes(Archive) == OldArchiveBytes, !Exported);
+    EXPECT_EQ(FilesOf(Install->Path()), InstallBefore);
+    EXPECT_EQ(ReadFileBytes(Install->Path() + "plot.xml"), PlotBefore);
+  }
+  // A sound place still takes the log.
+  const std::string RunLog = Said.Path() + "run.html";
+  const TConsolelessRun Sound = RunExporterWithoutConsole(Export + "/log=\"" + RunLog + "\"", SaidFile);
+  EXPECT_EQ(Sound.ExitCode, 0u) << ReadFileBytes(SaidFile);
+  EXPECT_TRUE(Sound.Boxes.empty());
+  EXPECT_NE(ReadFileBytes(RunLog).find("Exit code 0"), std::string::npos);
+}

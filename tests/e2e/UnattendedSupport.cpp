@@ -5,6 +5,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "Crc32.h"
+#include "Handles.h"
 
 TProgramRun RunExporter(const std::string& Arguments) {
   return RunProgram(TestProgramFolder() + "MoveQUARVENFiles.exe", Arguments);
@@ -124,4 +125,62 @@ std::vector<std::string> FilesOf(const std::string& Folder) {
               Names.end());
   std::sort(Names.begin(), Names.end());
   return Names;
+}
+
+namespace {
+struct TBoxSearch {
+  DWORD Process;
+  HWND Box;
+};
+
+BOOL CALLBACK FindBoxOf(HWND Window, LPARAM Param) {
+  auto* Search = reinterpret_cast<TBoxSearch*>(Param);
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof Class);
+  if (Process != Search->Process || std::string(Class) != "#32770" || !IsWindowVisible(Window)) return TRUE;
+  Search->Box = Window;
+  return FALSE;
+}
+
+}  // namespace
+
+TConsolelessRun RunExporterWithoutConsole(const std::string& Arguments, const std::string& Output) {
+  // The test's own console, if it has one, would be attached to by the program.
+  FreeConsole();
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  Startup.dwFlags = STARTF_USESTDHANDLES;  // all three null, unless Output is given
+  TFileHandle Redirected;
+  if (!Output.empty()) {
+    SECURITY_ATTRIBUTES Inherited{sizeof Inherited, nullptr, TRUE};
+    Redirected.Reset(CreateFileA(Output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &Inherited,
+                                 CREATE_ALWAYS, 0, nullptr));
+    Startup.hStdOutput = Startup.hStdError = Redirected.Get();
+  }
+  PROCESS_INFORMATION Info{};
+  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" " + Arguments;
+  TConsolelessRun Run;
+  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, Redirected ? TRUE : FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                      &Startup, &Info)) {
+    return Run;
+  }
+  for (int Tick = 0; Tick < 600 && WaitForSingleObject(Info.hProcess, 50) == WAIT_TIMEOUT; ++Tick) {
+    TBoxSearch Search{Info.dwProcessId, nullptr};
+    EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&Search));
+    if (!Search.Box) continue;
+    Sleep(100);
+    char Text[4096] = {};
+    GetDlgItemTextA(Search.Box, 0xFFFF, Text, sizeof Text);
+    Run.Boxes.push_back(Text);
+    SendMessageA(Search.Box, WM_COMMAND, IDOK, 0);
+    Sleep(200);
+  }
+  if (WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Info.hProcess, 998);
+  WaitForSingleObject(Info.hProcess, 5000);
+  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
+  CloseHandle(Info.hProcess);
+  CloseHandle(Info.hThread);
+  return Run;
 }

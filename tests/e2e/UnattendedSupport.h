@@ -68,6 +68,15 @@ using TEntries = std::vector<std::pair<std::string, std::string>>;
 void ExpectEntries(const std::string& Path, const TEntries& Expected);
 size_t CountOf(const std::string& Text, const std::string& Part);
 
+// A run started as the Run box or a shortcut starts it: no console; no standard handles,
+// or standard output and error both to the file Output (as the console twin's are when a
+// script redirects them).
+struct TConsolelessRun {
+  DWORD ExitCode = 999;
+  std::vector<std::string> Boxes;  // the texts of the message boxes it showed, each answered with OK
+};
+TConsolelessRun RunExporterWithoutConsole(const std::string& Arguments, const std::string& Output = std::string());
+
 // Starts the exporter without waiting for it.
 PROCESS_INFORMATION StartExporter(const std::string& Arguments);
 // Waits for the process to end (at most TimeoutMs) and returns its exit code.

@@ -137,62 +137,6 @@ TEST_F(Unattended, BadArgumentsAndFailuresGiveTheirExitCodes) {
   EXPECT_EQ(Help.Out.rfind("Usage: MoveQUARVENFiles", 0), 0u);
 }
 
-namespace {
-// A run started as the Run box or a shortcut starts it: no console, no standard handles.
-struct TConsolelessRun {
-  DWORD ExitCode = 999;
-  std::vector<std::string> Boxes;  // the texts of the message boxes it showed, each answered with OK
-};
-
-struct TBoxSearch {
-  DWORD Process;
-  HWND Box;
-};
-
-BOOL CALLBACK FindBoxOf(HWND Window, LPARAM Param) {
-  auto* Search = reinterpret_cast<TBoxSearch*>(Param);
-  DWORD Process = 0;
-  GetWindowThreadProcessId(Window, &Process);
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof Class);
-  if (Process != Search->Process || std::string(Class) != "#32770" || !IsWindowVisible(Window)) return TRUE;
-  Search->Box = Window;
-  return FALSE;
-}
-
-TConsolelessRun RunExporterWithoutConsole(const std::string& Arguments) {
-  // The test's own console, if it has one, would be attached to by the program.
-  FreeConsole();
-  STARTUPINFOA Startup{};
-  Startup.cb = sizeof Startup;
-  Startup.dwFlags = STARTF_USESTDHANDLES;  // all three null
-  PROCESS_INFORMATION Info{};
-  std::string CommandLine = "\"" + TestProgramFolder() + "MoveQUARVENFiles.exe\" " + Arguments;
-  TConsolelessRun Run;
-  if (!CreateProcessA(nullptr, CommandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                      &Startup, &Info)) {
-    return Run;
-  }
-  for (int Tick = 0; Tick < 600 && WaitForSingleObject(Info.hProcess, 50) == WAIT_TIMEOUT; ++Tick) {
-    TBoxSearch Search{Info.dwProcessId, nullptr};
-    EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&Search));
-    if (!Search.Box) continue;
-    Sleep(100);
-    char Text[4096] = {};
-    GetDlgItemTextA(Search.Box, 0xFFFF, Text, sizeof Text);
-    Run.Boxes.push_back(Text);
-    SendMessageA(Search.Box, WM_COMMAND, IDOK, 0);
-    Sleep(200);
-  }
-  if (WaitForSingleObject(Info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(Info.hProcess, 998);
-  WaitForSingleObject(Info.hProcess, 5000);
-  GetExitCodeProcess(Info.hProcess, &Run.ExitCode);
-  CloseHandle(Info.hProcess);
-  CloseHandle(Info.hThread);
-  return Run;
-}
-}  // namespace
-
 TEST_F(Unattended, WithoutAConsoleTheUsageAndErrorsAppearInAMessageBoxButNeverForSilent) {
   const std::string OutFolder = Out->Path().substr(0, Out->Path().size() - 1);
   struct Row {
