@@ -563,7 +563,8 @@ TEST_F(Unattended, TheLogsPlaceIsJudgedBeforeAnythingIsWritten) {
       {Export + "/log=\"" + Out->Path() + "NUL.html\"", 0, "", true},
       {Export + "/log=C:\\x\\nul", 0, "", true},
       {List + "/log=Nul", 0, "", false},
-      {Verify + "/silent /log=nul", 0, "", false},
+      // Without a log the check runs as always: the empty archive holds no settings file.
+      {Verify + "/silent /log=nul", 1, "it holds no settings file", true},
       {Export + "/log=AUX", 2, Refused + "AUX\" names a device of the system (AUX), not a file", true},
       {Verify + "/log=\"" + Out->Path() + "con.txt\"", 2, "names a device of the system (con.txt)", true},
       {List + "/log=COM1", 2, "names a device of the system (COM1)", true},
