@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -232,15 +233,18 @@ TEST_F(Unattended, SettingsFilesOfUniformDataJustPastTheCheckBuffersAreExported)
 }
 
 TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceWhateverItsSpellingAndTheFirstOneLands) {
-  // Large enough that the first export still runs when the others start, also on a loaded
-  // machine.
+  // Large enough that the first export is still reading when its new archive appears. It is
+  // held still there, its lock taken, while the others run: left to run, it is done within
+  // a second on a fast machine, before the last of them starts.
   Install->AddFile("photo.jpg", RandomBytes(60 << 20, 5));
   const std::string Archive = Out->AddFile("the twice exported.QvZip", OldArchiveBytes);
   char Short[MAX_PATH];
   ASSERT_GT(GetShortPathNameA(Archive.c_str(), Short, MAX_PATH), 0u);
   ASSERT_NE(std::string(Short), Archive);
   PROCESS_INFORMATION First = StartExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"");
-  ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", First.hProcess)) << "the first export ended too soon";
+  std::unique_ptr<THeldProcess> Held = HoldWhenNewArchive(Out->Path(), First, [](int64_t Size) { return Size >= 0; });
+  ASSERT_TRUE(Held && Held->HoldsAny()) << "the first export ended too soon";
+  ASSERT_EQ(WaitForSingleObject(First.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the first export ended too soon";
   // By the same name, and by the 8.3 name of the same file.
   for (const std::string& Spelling : {Archive, std::string(Short)}) {
     SCOPED_TRACE(Spelling);
@@ -249,6 +253,8 @@ TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceWhateverItsSpellingAn
     EXPECT_EQ(Second.Err, "Export failed: Another export is writing \"" + Spelling +
                               "\": wait for it to finish, then export again.\r\n");
   }
+  EXPECT_EQ(FilesStartingWith(Out->Path(), "QVZ").size(), 1u) << "a second export began a new archive";
+  Held->Resume();
   EXPECT_EQ(EndOf(First), 0u);
   EXPECT_EQ(StoredNames(*ReadBack(Archive)),
             (std::vector<std::string>{"plot.xml", "photo.jpg", "kvd.ini", "samples/s.ini"}));
@@ -256,30 +262,71 @@ TEST_F(Unattended, ASecondExportToTheSameArchiveStopsAtOnceWhateverItsSpellingAn
 }
 
 TEST_F(Unattended, NothingOfAnExportKilledMidwayRemainsEvenBeforeTheNextExport) {
-  // Large enough that the export still runs at the last moment, also on a fast machine.
+  // Large enough that every stage of the new archive lasts long enough to be seen from
+  // outside: here about 1 s of reading and compressing, 40 ms of writing, 150 ms of
+  // checking.
   Install->AddFile("photo.jpg", RandomBytes(60 << 20, 3));
+  // The size of the whole new archive: that of the same export written elsewhere.
+  int64_t Whole = 0;
+  {
+    const TTempFolder Elsewhere("qvkillwhole");
+    const std::string Reference = Elsewhere.Path() + "settings.QvZip";
+    TProgramRun Run = RunExporter("/installdir=\"" + Folder + "\" /silent /archive=\"" + Reference + "\"");
+    ASSERT_EQ(Run.ExitCode, 0u) << Run.Out << Run.Err;
+    Whole = SizeOfFile(Reference);
+  }
   const std::string Archive = Out->AddFile("settings.QvZip", OldArchiveBytes);
   const std::string Arguments = "/installdir=\"" + Folder + "\" /silent /archive=\"" + Archive + "\"";
   const TTempFolder Temp("qvkilltemp");
   const TEnvironmentValue TempValue("TEMP", Temp.Path()), TmpValue("TMP", Temp.Path());
-  // Killed at several moments: as the new archive appears, while the files are read and
-  // compressed, and later, while the archive is written or checked.
-  for (const DWORD After : {0, 300, 1200}) {
-    SCOPED_TRACE(After);
-    PROCESS_INFORMATION Run = StartExporter(Arguments);
-    ASSERT_TRUE(AppearsWhileRunning(Out->Path(), "QVZ", Run.hProcess));
-    Sleep(After);
-    ASSERT_EQ(WaitForSingleObject(Run.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended before it was killed";
-    TerminateProcess(Run.hProcess, 9);
-    EndOf(Run);
-    // The system has removed the new archive, the lock and the work file by itself.
-    EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
-    EXPECT_TRUE(ReadFileBytes(Archive) == OldArchiveBytes) << "the old archive was replaced";
-    EXPECT_EQ(FilesOf(Temp.Path()), std::vector<std::string>{});
+  // Killed at each stage of the new archive, told by its size; the export is held still
+  // the moment the stage is seen, so that it is killed there and nowhere later.
+  struct TStage {
+    const char* Name;
+    std::function<bool(int64_t Size)> Reached;
+  };
+  const TStage Stages[] = {
+      {"as the new archive appears, while the files are read and compressed",
+       [](int64_t Size) { return Size >= 0 && Size < (1 << 20); }},
+      {"while the new archive is written", [Whole](int64_t Size) { return Size >= (4 << 20) && Size < Whole; }},
+      {"once the new archive is whole, while it is flushed and checked before the move",
+       [Whole](int64_t Size) { return Size == Whole; }},
+  };
+  for (const TStage& Stage : Stages) {
+    SCOPED_TRACE(Stage.Name);
+    // A machine that stops the test for longer than a stage lasts lets the export go past
+    // it before it is held: that export is ended and checked all the same, and the stage
+    // is tried again with a new one.
+    constexpr int Tries = 5;
+    bool HeldInStage = false;
+    for (int Try = 0; Try < Tries && !HeldInStage; ++Try) {
+      PROCESS_INFORMATION Run = StartExporter(Arguments);
+      std::unique_ptr<THeldProcess> Held = HoldWhenNewArchive(Out->Path(), Run, Stage.Reached);
+      HeldInStage = Held && Held->HoldsAny() && Stage.Reached(NewArchiveSize(Out->Path()));
+      if (HeldInStage) {
+        ASSERT_EQ(WaitForSingleObject(Run.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended before it was killed";
+      } else {
+        std::printf("not held before the end of the stage \"%s\" (%lld bytes of %lld): trying again\n", Stage.Name,
+                    static_cast<long long>(NewArchiveSize(Out->Path())), static_cast<long long>(Whole));
+      }
+      TerminateProcess(Run.hProcess, 9);
+      EndOf(Run);
+      Held.reset();
+      // The system has removed the new archive, the lock and the work file by itself.
+      EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+      EXPECT_EQ(FilesOf(Temp.Path()), std::vector<std::string>{});
+      if (HeldInStage) {
+        EXPECT_TRUE(ReadFileBytes(Archive) == OldArchiveBytes) << "the old archive was replaced";
+      } else {
+        Out->AddFile("settings.QvZip", OldArchiveBytes);  // as it was, should the export have got past the move
+      }
+    }
+    EXPECT_TRUE(HeldInStage) << "not held within the stage in " << Tries << " exports";
   }
   TProgramRun Next = RunExporter(Arguments);
   EXPECT_EQ(Next.ExitCode, 0u) << Next.Out << Next.Err;
   EXPECT_EQ(FilesOf(Out->Path()), std::vector<std::string>{"settings.QvZip"});
+  EXPECT_EQ(SizeOfFile(Archive), Whole);
 }
 
 TEST_F(Unattended, AnOldArchiveTakenByAnotherProgramDuringTheExportIsNamedAtTheMove) {

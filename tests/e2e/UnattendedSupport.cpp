@@ -1,6 +1,8 @@
 // What the tests of the unattended program share (see UnattendedSupport.h).
 #include "UnattendedSupport.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 
 #include "ArchiveTestSupport.h"
@@ -90,6 +92,74 @@ bool AppearsWhileRunning(const std::string& Folder, const std::string& Prefix, H
     if (GetTickCount64() > Deadline || WaitForSingleObject(Process, 5) != WAIT_TIMEOUT) return false;
   }
   return true;
+}
+
+namespace {
+// NtSuspendProcess and NtResumeProcess of ntdll: one request that stops or restarts every
+// thread of a process.
+using TProcessCall = LONG(NTAPI*)(HANDLE Process);
+TProcessCall NtdllProcessCall(const char* Name) {
+  return reinterpret_cast<TProcessCall>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), Name)));
+}
+}  // namespace
+
+THeldProcess::THeldProcess(DWORD ProcessId) : FProcess(OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, ProcessId)) {
+  // The whole process first, in one request: the writing of a new archive of 60 MB is over
+  // in some 40 ms here, and listing and holding the threads one by one takes 2 to 5 ms.
+  const TProcessCall SuspendProcess = NtdllProcessCall("NtSuspendProcess");
+  FProcessHeld = FProcess && SuspendProcess && SuspendProcess(FProcess.Get()) >= 0;
+  // Then every thread on its own count, through the documented calls. SuspendThread only
+  // asks a thread to stop, and one that has not stopped yet may start another thread: the
+  // list is taken again, a moment after the last thread newly held, until it shows no
+  // thread that was not there before. (Waiting for each thread to stop through
+  // GetThreadContext is no way: under Wine 8 it never returned for one thread of the
+  // export in about one hold of ten.)
+  while (HoldThreadsNotYetSeen(ProcessId)) Sleep(20);
+}
+
+void THeldProcess::Resume() {
+  for (const TKernelHandle& Thread : FThreads) ResumeThread(Thread.Get());
+  FThreads.clear();
+  const TProcessCall ResumeProcess = NtdllProcessCall("NtResumeProcess");
+  if (FProcessHeld && ResumeProcess) ResumeProcess(FProcess.Get());
+  FProcessHeld = false;
+}
+
+// Holds every thread of the process that a fresh list shows and that no earlier list
+// showed; false when there was none.
+bool THeldProcess::HoldThreadsNotYetSeen(DWORD ProcessId) {
+  const TFileHandle Snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!Snapshot) return false;
+  THREADENTRY32 Entry{};
+  Entry.dwSize = sizeof Entry;
+  bool Found = false;
+  for (BOOL More = Thread32First(Snapshot.Get(), &Entry); More; More = Thread32Next(Snapshot.Get(), &Entry)) {
+    if (Entry.th32OwnerProcessID != ProcessId ||
+        std::find(FSeen.begin(), FSeen.end(), Entry.th32ThreadID) != FSeen.end()) {
+      continue;
+    }
+    FSeen.push_back(Entry.th32ThreadID);
+    Found = true;
+    TKernelHandle Thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, Entry.th32ThreadID));
+    if (Thread && SuspendThread(Thread.Get()) != static_cast<DWORD>(-1)) FThreads.push_back(std::move(Thread));
+  }
+  return Found;
+}
+
+int64_t NewArchiveSize(const std::string& Folder) {
+  WIN32_FIND_DATAA Data;
+  const TFindHandle Find(FindFirstFileA((Folder + "QVZ*").c_str(), &Data));
+  if (!Find) return -1;
+  return static_cast<int64_t>(Data.nFileSizeHigh) << 32 | Data.nFileSizeLow;
+}
+
+std::unique_ptr<THeldProcess> HoldWhenNewArchive(const std::string& Folder, const PROCESS_INFORMATION& Process,
+                                                 const std::function<bool(int64_t Size)>& Reached) {
+  const ULONGLONG Deadline = GetTickCount64() + 30000;
+  while (!Reached(NewArchiveSize(Folder))) {
+    if (GetTickCount64() > Deadline || WaitForSingleObject(Process.hProcess, 1) != WAIT_TIMEOUT) return nullptr;
+  }
+  return std::make_unique<THeldProcess>(Process.dwProcessId);
 }
 
 // The path below Wine of a Windows path.

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Handles.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
 
@@ -83,6 +85,34 @@ PROCESS_INFORMATION StartExporter(const std::string& Arguments);
 DWORD EndOf(PROCESS_INFORMATION& Info, DWORD TimeoutMs = 60000);
 // Waits until Folder holds a file whose name starts with Prefix, or the process ends.
 bool AppearsWhileRunning(const std::string& Folder, const std::string& Prefix, HANDLE Process);
+// A process held still (suspended) from construction until Resume or destruction, so that
+// it stays at one point of its work while a test looks or acts, however fast or loaded the
+// machine is.
+class THeldProcess {
+public:
+  explicit THeldProcess(DWORD ProcessId);
+  ~THeldProcess() { Resume(); }
+  THeldProcess(const THeldProcess&) = delete;
+  THeldProcess& operator=(const THeldProcess&) = delete;
+  bool HoldsAny() const { return FProcessHeld || !FThreads.empty(); }
+  void Resume();
+
+private:
+  bool HoldThreadsNotYetSeen(DWORD ProcessId);
+  TKernelHandle FProcess;
+  bool FProcessHeld = false;
+  std::vector<DWORD> FSeen;  // ids of the threads met in the lists, held or ended
+  std::vector<TKernelHandle> FThreads;
+};
+
+// The size of the new archive's file (QVZxxxx.tmp) in Folder as a listing of the folder
+// shows it; -1 while there is none.
+int64_t NewArchiveSize(const std::string& Folder);
+// Looks at the new archive in Folder about every millisecond until its size satisfies
+// Reached, and holds the process there at once; nullptr when the process ends first or
+// 30 s pass.
+std::unique_ptr<THeldProcess> HoldWhenNewArchive(const std::string& Folder, const PROCESS_INFORMATION& Process,
+                                                 const std::function<bool(int64_t Size)>& Reached);
 // The path below Wine of a Windows path.
 std::string UnixPathOf(const std::string& Path);
 // Starts a program of the system below Wine (start /unix) without waiting for it; start
