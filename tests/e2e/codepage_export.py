@@ -192,13 +192,13 @@ def entry_content(data, entry):
 class Row:
     """One row's installation on disk and what the export must make of it."""
 
-    def __init__(self, cp, number, spec, work, prefix, local_app_data, kvd_images):
-        self.cp, self.spec = cp, spec
+    def __init__(self, cp, number, layout, work, prefix, local_app_data, kvd_images):
+        self.cp, self.layout = cp, layout
         self.codec = python_codec(cp)
-        self.title = spec['row']
+        self.title = layout['row']
         self.folder = os.path.join(work, str(cp), str(number))
-        install_name = spec.get('install', 'Quarven')
-        if 'store' in spec:
+        install_name = layout.get('install', 'Quarven')
+        if 'store' in layout:
             # Under C:\Program Files, with its VirtualStore counterpart in the user's folder.
             relative = os.path.join('qv-cp-%d' % os.getpid(), '%d-%d' % (cp, number), install_name)
             self.install = os.path.join(prefix, 'drive_c', 'Program Files', relative)
@@ -208,8 +208,8 @@ class Row:
             self.install = os.path.join(self.folder, install_name)
             self.store = None
             self.kvd_image = None
-        self.settings = os.path.join(self.folder, spec['data']) if 'data' in spec else self.install
-        self.archive = os.path.join(self.folder, *spec.get('archive', 'out\\settings.QvZip').split('\\'))
+        self.settings = os.path.join(self.folder, layout['data']) if 'data' in layout else self.install
+        self.archive = os.path.join(self.folder, *layout.get('archive', 'out\\settings.QvZip').split('\\'))
         self.prefix = prefix
 
     def win(self, unix_path):
@@ -226,12 +226,12 @@ class Row:
         else:
             with open(os.path.join(self.install, 'kvd.exe'), 'wb') as f:
                 f.write(b'MZ')
-        if 'data' in self.spec:
+        if 'data' in self.layout:
             ini = '[FilePaths]\r\nDataFilePath=%s\r\n' % self.win(self.settings)
             with open(os.path.join(self.install, 'KVD.INI'), 'wb') as f:
                 f.write(ini.encode(self.codec))
-        made = [(self.settings, 'settings', name) for name in self.spec['files'] + self.spec.get('lacking', [])]
-        made += [(self.store, 'VirtualStore', name) for name in self.spec.get('store', [])]
+        made = [(self.settings, 'settings', name) for name in self.layout['files'] + self.layout.get('lacking', [])]
+        made += [(self.store, 'VirtualStore', name) for name in self.layout.get('store', [])]
         for folder, where, name in made:
             path = os.path.join(folder, *name.split('\\'))
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -251,9 +251,9 @@ class Row:
         """Stored name (the code page's bytes, '/' between folders) -> (content, from the
         VirtualStore, the file's full path in the code page)."""
         entries = {}
-        for name in self.spec['files']:
+        for name in self.layout['files']:
             entries[name] = (self.content('settings', name), False, self.win(self.settings) + '\\' + name)
-        for name in self.spec.get('store', []):
+        for name in self.layout.get('store', []):
             entries[name] = (self.content('VirtualStore', name), True, self.win(self.store) + '\\' + name)
         return {name.replace('\\', '/').encode(self.codec): (content, store, path.encode(self.codec))
                 for name, (content, store, path) in entries.items()}
@@ -262,7 +262,7 @@ class Row:
         """The "Not included" lines on standard error (redirected, so '?' for each character
         the code page lacks)."""
         lines = []
-        for name in self.spec.get('lacking', []):
+        for name in self.layout.get('lacking', []):
             text = ''.join(c if c.encode(self.codec, 'ignore') else '?' for c in name)
             lines.append(b'Not included: ' + text.encode(self.codec) + b' (' + NOT_IN_CODE_PAGE.encode() + b')')
         return sorted(lines)
@@ -479,8 +479,8 @@ def main():
                 continue
             print('cp%d: %s gives GetACP() = %d, and the ANSI functions see %s' % (
                 cp, locale, cp, shown(rows[0]['files'][0].encode(python_codec(cp)), cp)))
-            for number, spec in enumerate(rows, 1):
-                row = Row(cp, number, spec, work, prefix, local, kvd_images)
+            for number, layout in enumerate(rows, 1):
+                row = Row(cp, number, layout, work, prefix, local, kvd_images)
                 row.make()
                 checks = Checks(cp)
                 if check_export(wine, exporter, row, locale, checks):
